@@ -1,0 +1,67 @@
+// The media device: what the media player control asks of the system's player.
+//
+// Contract, one rule a line:
+// - At most one medium is open; open* closes the open one first, and a failed open leaves none open.
+// - open* is synchronous: it returns when the medium is ready (stopped at its start) or throws
+//   MediaDeviceError with a readable text. It never waits without a bound.
+// - Positions and lengths are milliseconds from the start of the medium (the whole disc for a CD).
+// - stop() keeps the position; nothing rewinds by itself: play() at the end of a medium stays there.
+// - Once a medium has played to its end, mode() is Stopped and positionMs() equals lengthMs().
+// - Between calls the device does nothing the program can see: state is read when it is asked for.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace media {
+
+// The mode values of the media control interface (its modes minus "not ready").
+enum class Mode : int {
+    NotReady = 0,
+    Stopped = 1,
+    Playing = 2,
+    Recording = 3,
+    Seeking = 4,
+    Paused = 5,
+    Open = 6,
+};
+
+class MediaDeviceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class MediaDevice {
+public:
+    virtual ~MediaDevice() = default;
+
+    // Opens a local file; a relative name is looked up from the process's current folder.
+    virtual void openFile(const std::string& fileName) = 0;
+    // Opens the audio CD in the default drive.
+    virtual void openCD() = 0;
+    virtual void close() = 0;  // nothing happens when nothing is open
+    virtual bool isOpen() const = 0;
+
+    virtual void play() = 0;    // from the current position
+    virtual void pause() = 0;
+    virtual bool resume() = 0;  // false when the device cannot resume
+    virtual void stop() = 0;    // keeps the position
+    virtual void seek(std::int64_t ms) = 0;  // moves there and rests (mode Stopped)
+
+    virtual Mode mode() = 0;  // NotReady when nothing is open
+    virtual std::int64_t lengthMs() = 0;
+    virtual std::int64_t positionMs() = 0;
+
+    // Audio CD layout; a file has no tracks (0).
+    virtual int trackCount() = 0;
+    virtual std::int64_t trackStartMs(int track) = 0;  // track counts from 1
+
+    virtual bool canEject() = 0;
+    virtual void eject() = 0;
+
+    // The native window in which a medium with pictures shows them; 0 for none.
+    virtual void setDisplayWindow(std::uintptr_t windowId) = 0;
+};
+
+}  // namespace media

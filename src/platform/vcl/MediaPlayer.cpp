@@ -1,0 +1,288 @@
+// The media player control on a media device.
+#include "platform/vcl/MediaPlayer.h"
+
+#include "platform/vcl/Application.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace vcl {
+namespace {
+
+constexpr std::int64_t kFramesPerSecond = 75;
+
+template <class Operation>
+auto onDevice(Operation&& operation)
+{
+    try {
+        return operation();
+    } catch (const media::MediaDeviceError& error) {
+        throw EMCIDeviceError(error.what());
+    }
+}
+
+// Our own strip glyphs, drawn rather than shipped so they scale and follow the enabled state.
+QIcon glyph(TMPBtnType type)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    auto triangle = [&](QPointF a, QPointF b, QPointF c) {
+        QPainterPath path;
+        path.moveTo(a);
+        path.lineTo(b);
+        path.lineTo(c);
+        path.closeSubpath();
+        painter.drawPath(path);
+    };
+    switch (type) {
+    case btPlay:
+        painter.setBrush(QColor(0, 140, 0));
+        triangle({4, 2}, {14, 8}, {4, 14});
+        break;
+    case btPause:
+        painter.setBrush(QColor(200, 150, 0));
+        painter.drawRect(QRectF(3, 3, 4, 10));
+        painter.drawRect(QRectF(9, 3, 4, 10));
+        break;
+    case btStop:
+        painter.setBrush(Qt::black);
+        painter.drawRect(QRectF(3, 3, 10, 10));
+        break;
+    case btNext:
+        painter.setBrush(QColor(0, 0, 190));
+        triangle({2, 2}, {11, 8}, {2, 14});
+        painter.drawRect(QRectF(11, 2, 3, 12));
+        break;
+    case btPrev:
+        painter.setBrush(QColor(0, 0, 190));
+        painter.drawRect(QRectF(2, 2, 3, 12));
+        triangle({14, 2}, {5, 8}, {14, 14});
+        break;
+    case btEject:
+        painter.setBrush(QColor(120, 0, 120));
+        triangle({8, 2}, {14, 9}, {2, 9});
+        painter.drawRect(QRectF(2, 11, 12, 3));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+std::int32_t packTMSF(int track, std::int64_t msIntoTrack)
+{
+    const std::int64_t minutes = std::min<std::int64_t>(msIntoTrack / 60000, 255);
+    const std::int64_t seconds = msIntoTrack / 1000 % 60;
+    const std::int64_t frames = msIntoTrack % 1000 * kFramesPerSecond / 1000;
+    return static_cast<std::int32_t>((track & 0xFF) | minutes << 8 | seconds << 16 | frames << 24);
+}
+
+std::int32_t packMSF(std::int64_t ms)
+{
+    const std::int64_t minutes = std::min<std::int64_t>(ms / 60000, 255);
+    const std::int64_t seconds = ms / 1000 % 60;
+    const std::int64_t frames = ms % 1000 * kFramesPerSecond / 1000;
+    return static_cast<std::int32_t>(minutes | seconds << 8 | frames << 16);
+}
+
+TMediaPlayer::TMediaPlayer(std::unique_ptr<media::MediaDevice> device, QWidget* parent)
+    : QWidget(parent), device_(std::move(device))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    static constexpr TMPBtnType kOrder[] = {btPlay, btPause, btStop, btNext, btPrev, btEject};
+    for (TMPBtnType type : kOrder) {
+        auto* button = new QToolButton(this);
+        button->setIcon(glyph(type));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(button);
+        buttons_[type] = button;
+        button->installEventFilter(this);
+        connect(button, &QToolButton::clicked, this, [this, type] {
+            guarded([this, type] {
+                switch (type) {
+                case btPlay: Play(); break;
+                case btPause: Pause(); break;
+                case btStop: Stop(); break;
+                case btNext: Next(); break;
+                case btPrev: Previous(); break;
+                case btEject: Eject(); break;
+                }
+            });
+        });
+    }
+}
+
+TMediaPlayer::~TMediaPlayer()
+{
+    device_->close();
+}
+
+void TMediaPlayer::requireOpen() const
+{
+    if (!device_->isOpen())
+        throw EMCIDeviceError("No MCI device open");
+}
+
+void TMediaPlayer::SetTimeFormat(int format)
+{
+    if (format != tfMilliseconds && format != tfTMSF)
+        throw EMCIDeviceError("The specified time format is not supported");
+    timeFormat_ = format;
+}
+
+void TMediaPlayer::Open()
+{
+    device_->close();
+    // A medium with pictures shows them in the control itself, where a native window exists.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        device_->setDisplayWindow(static_cast<std::uintptr_t>(winId()));
+    onDevice([this] {
+        if (deviceType_ == dtCDAudio)
+            device_->openCD();
+        else
+            device_->openFile(fileName_);
+    });
+    timeFormat_ = deviceType_ == dtCDAudio ? tfTMSF : tfMilliseconds;
+}
+
+void TMediaPlayer::Close()
+{
+    device_->close();
+}
+
+void TMediaPlayer::Play()
+{
+    requireOpen();
+    // A refusal by the device is not an error of the program's.
+    try {
+        device_->play();
+    } catch (const media::MediaDeviceError&) {
+    }
+}
+
+void TMediaPlayer::Stop()
+{
+    requireOpen();
+    onDevice([this] { device_->stop(); });
+}
+
+void TMediaPlayer::Pause()
+{
+    requireOpen();
+    onDevice([this] {
+        const auto mode = device_->mode();
+        if (mode == media::Mode::Playing)
+            device_->pause();
+        else if (mode == media::Mode::Paused && !device_->resume())
+            device_->play();
+    });
+}
+
+int TMediaPlayer::trackAt(std::int64_t ms) const
+{
+    const int tracks = device_->trackCount();
+    int track = 1;
+    while (track < tracks && device_->trackStartMs(track + 1) <= ms)
+        ++track;
+    return track;
+}
+
+void TMediaPlayer::seekThenPlayOn(std::int64_t ms, bool playOn)
+{
+    onDevice([&] {
+        device_->seek(ms);
+        if (playOn)
+            device_->play();
+    });
+}
+
+void TMediaPlayer::Next()
+{
+    requireOpen();
+    if (timeFormat_ != tfTMSF) {
+        onDevice([this] { device_->seek(device_->lengthMs()); });
+        return;
+    }
+    const bool playing = device_->mode() == media::Mode::Playing;
+    const int track = std::min(trackAt(device_->positionMs()) + 1, device_->trackCount());
+    seekThenPlayOn(device_->trackStartMs(track), playing);
+}
+
+void TMediaPlayer::Previous()
+{
+    requireOpen();
+    if (timeFormat_ != tfTMSF) {
+        onDevice([this] { device_->seek(0); });
+        return;
+    }
+    const bool playing = device_->mode() == media::Mode::Playing;
+    const std::int64_t position = device_->positionMs();
+    int track = trackAt(position);
+    // Within the first second of a track, Previous goes back one more track.
+    if (position - device_->trackStartMs(track) < 1000 && track > 1)
+        --track;
+    seekThenPlayOn(device_->trackStartMs(track), playing);
+}
+
+void TMediaPlayer::Eject()
+{
+    requireOpen();
+    onDevice([this] {
+        if (device_->canEject())
+            device_->eject();
+    });
+}
+
+int TMediaPlayer::Mode() const
+{
+    return static_cast<int>(device_->mode());
+}
+
+std::int32_t TMediaPlayer::Length() const
+{
+    requireOpen();
+    const std::int64_t length = device_->lengthMs();
+    if (timeFormat_ == tfTMSF)
+        return packMSF(length);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t TMediaPlayer::Position() const
+{
+    if (!device_->isOpen())
+        return 0;
+    const std::int64_t position = device_->positionMs();
+    if (timeFormat_ == tfTMSF) {
+        const int track = trackAt(position);
+        return packTMSF(track, position - device_->trackStartMs(track));
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, INT32_MIN, INT32_MAX));
+}
+
+bool TMediaPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int step = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
+    const auto focused = std::find(buttons_.begin(), buttons_.end(), watched);
+    if (step == 0 || focused == buttons_.end())
+        return QWidget::eventFilter(watched, event);
+    const auto index = std::clamp<std::ptrdiff_t>(focused - buttons_.begin() + step, 0, std::ssize(buttons_) - 1);
+    buttons_[static_cast<std::size_t>(index)]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+}  // namespace vcl

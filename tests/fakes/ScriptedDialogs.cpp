@@ -1,0 +1,44 @@
+// Scripted message boxes.
+#include "fakes/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+std::vector<std::string> ScriptedDialogs::texts() const
+{
+    std::vector<std::string> result;
+    for (const auto& box : shown_)
+        result.push_back(box.text);
+    return result;
+}
+
+void ScriptedDialogs::record(ShownBox box)
+{
+    shown_.push_back(std::move(box));
+    if (!whileShown_.empty()) {
+        auto action = std::move(whileShown_.front());
+        whileShown_.pop_front();
+        action();
+    }
+}
+
+void ScriptedDialogs::showError(const std::string& text)
+{
+    record({ShownBox::Error, "Error", text});
+}
+
+bool ScriptedDialogs::confirm(const std::string& text)
+{
+    record({ShownBox::Confirm, "Confirm", text});
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected confirmation: " << text;
+        return false;
+    }
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+}
+
+void ScriptedDialogs::showErrorReport(const std::string& caption, const std::string& text)
+{
+    record({ShownBox::ErrorReport, caption, text});
+}

@@ -1,0 +1,39 @@
+// Message boxes answered from a script: every box shown is recorded, confirmations take queued answers.
+#pragma once
+
+#include "platform/vcl/MessageDialogs.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ShownBox {
+    enum Kind { Error, Confirm, ErrorReport } kind;
+    std::string caption;
+    std::string text;
+    bool operator==(const ShownBox&) const = default;
+};
+
+class ScriptedDialogs final : public vcl::MessageDialogs {
+public:
+    // Queues the answer to the next confirmation (true for Yes).
+    void answer(bool yes) { answers_.push_back(yes); }
+    // Runs while the next box is shown, as a user's actions would while its loop runs.
+    void whileShown(std::function<void()> action) { whileShown_.push_back(std::move(action)); }
+
+    const std::vector<ShownBox>& shown() const { return shown_; }
+    std::vector<std::string> texts() const;
+    void clear() { shown_.clear(); }
+
+    void showError(const std::string& text) override;
+    bool confirm(const std::string& text) override;
+    void showErrorReport(const std::string& caption, const std::string& text) override;
+
+private:
+    void record(ShownBox box);
+
+    std::vector<ShownBox> shown_;
+    std::deque<bool> answers_;
+    std::deque<std::function<void()>> whileShown_;
+};
