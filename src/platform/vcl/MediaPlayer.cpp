@@ -2,12 +2,11 @@
 #include "platform/vcl/MediaPlayer.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Glyphs.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 #include <algorithm>
@@ -27,54 +26,19 @@ auto onDevice(Operation&& operation)
     }
 }
 
-// Our own strip glyphs, drawn rather than shipped so they scale and follow the enabled state.
-QIcon glyph(TMPBtnType type)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    auto triangle = [&](QPointF a, QPointF b, QPointF c) {
-        QPainterPath path;
-        path.moveTo(a);
-        path.lineTo(b);
-        path.lineTo(c);
-        path.closeSubpath();
-        painter.drawPath(path);
-    };
-    switch (type) {
-    case btPlay:
-        painter.setBrush(QColor(0, 140, 0));
-        triangle({4, 2}, {14, 8}, {4, 14});
-        break;
-    case btPause:
-        painter.setBrush(QColor(200, 150, 0));
-        painter.drawRect(QRectF(3, 3, 4, 10));
-        painter.drawRect(QRectF(9, 3, 4, 10));
-        break;
-    case btStop:
-        painter.setBrush(Qt::black);
-        painter.drawRect(QRectF(3, 3, 10, 10));
-        break;
-    case btNext:
-        painter.setBrush(QColor(0, 0, 190));
-        triangle({2, 2}, {11, 8}, {2, 14});
-        painter.drawRect(QRectF(11, 2, 3, 12));
-        break;
-    case btPrev:
-        painter.setBrush(QColor(0, 0, 190));
-        painter.drawRect(QRectF(2, 2, 3, 12));
-        triangle({14, 2}, {5, 8}, {14, 14});
-        break;
-    case btEject:
-        painter.setBrush(QColor(120, 0, 120));
-        triangle({8, 2}, {14, 9}, {2, 9});
-        painter.drawRect(QRectF(2, 11, 12, 3));
-        break;
-    }
-    return QIcon(pixmap);
-}
+struct StripButton {
+    TMPBtnType type;
+    Glyph glyph;
+    QColor colour;
+};
+
+// The strip's buttons in their order; all but stop are coloured.
+constexpr QColor kBlue(0, 0, 190);
+const StripButton kStrip[] = {
+    {btPlay, Glyph::Play, QColor(0, 140, 0)},     {btPause, Glyph::Pause, QColor(200, 150, 0)},
+    {btStop, Glyph::Stop, QColor(Qt::black)},     {btNext, Glyph::Next, kBlue},
+    {btPrev, Glyph::Previous, kBlue},             {btEject, Glyph::Eject, QColor(120, 0, 120)},
+};
 
 }  // namespace
 
@@ -100,10 +64,9 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<media::MediaDevice> device, QWidget* 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    static constexpr TMPBtnType kOrder[] = {btPlay, btPause, btStop, btNext, btPrev, btEject};
-    for (TMPBtnType type : kOrder) {
+    for (const auto& [type, glyphShape, colour] : kStrip) {
         auto* button = new QToolButton(this);
-        button->setIcon(glyph(type));
+        button->setIcon(drawGlyph(glyphShape, colour));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(button);

@@ -1,0 +1,508 @@
+// The main window: layout, menus, window behaviour, playback and the playlist.
+#include "player/Unit1.h"
+
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Glyphs.h"
+#include "platform/vcl/ListBox.h"
+#include "platform/vcl/MediaPlayer.h"
+#include "platform/vcl/MessageDialogs.h"
+#include "platform/vcl/OpenDialog.h"
+#include "platform/vcl/Strings.h"
+#include "platform/vcl/Timer.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cctype>
+
+int CurrentSong = 0;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 422;
+constexpr int kClientHeight = 339;
+constexpr char kPlaylistFileName[] = "tunzel.msl";
+constexpr char kOpenFilter[] =
+    "Music and Audio Files|*.MID; *.WAV; *.MP3;*.ASF;*.WMA;*.KAR|Vivarido Playlist|*.MSL|All Files|*.*";
+
+QFont comicFont(int pixelSize, bool bold)
+{
+    QFont font;
+    // Where the first is missing, its free look-alike stands in.
+    font.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void colourText(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+vcl::MessageDialogs& dialogs()
+{
+    return vcl::Application::instance()->dialogs();
+}
+
+// The text from the last "." after the last "/", dot included; empty without one.
+std::string extensionOf(const std::string& name)
+{
+    const auto slash = name.rfind('/');
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return name.substr(dot);
+}
+
+bool isPlaylistExtension(std::string extension)
+{
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
+    return extension == ".msl";
+}
+
+}  // namespace
+
+TForm1::TForm1(MainWindowServices services)
+    : OpenDialog1(services.openDialog), executablePath_(std::move(services.executablePath))
+{
+    Form1 = this;
+    setWindowTitle(QStringLiteral("V I V A R I D O   - EASY  LITTLE  MEDIAPLAYER"));
+    setToolTip(QStringLiteral("Tunzel Little Mediaplayer"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    buildLayout(std::move(services.mediaDevice));
+    buildMenus();
+
+    // A single fixed border: the client area under the menu bar, no sizing.
+    const int menuHeight = MainMenu1->sizeHint().height();
+    MainMenu1->setGeometry(0, 0, kClientWidth, menuHeight);
+    Panel2->move(Panel2->x(), Panel2->y() + menuHeight);
+    setFixedSize(kClientWidth, kClientHeight + menuHeight);
+    setWindowFlags(windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
+{
+    Panel2 = new QFrame(this);
+    Panel2->setGeometry(8, 2, 403, 327);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setLineWidth(3);
+    Panel2->setAutoFillBackground(true);
+    QPalette light = Panel2->palette();
+    light.setColor(QPalette::Window, light.color(QPalette::Light));
+    Panel2->setPalette(light);
+    Panel2->installEventFilter(this);
+
+    auto makeButton = [this](const char* caption, QRect place, int fontSize, const QColor& colour,
+                             vcl::Glyph glyph, void (TForm1::*handler)()) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), Panel2);
+        button->setGeometry(place);
+        button->setFont(comicFont(fontSize, true));
+        colourText(button, colour);
+        button->setCursor(Qt::PointingHandCursor);
+        const int glyphSize = fontSize >= 32 ? 28 : 14;
+        button->setIcon(vcl::drawGlyph(glyph, colour, glyphSize));
+        button->setIconSize(QSize(glyphSize, glyphSize));
+        if (handler)
+            connect(button, &QPushButton::clicked, this, [this, handler] { vcl::guarded([&] { (this->*handler)(); }); });
+        return button;
+    };
+    BitBtn1 = makeButton("PLAY", {20, 16, 110, 110}, 32, Qt::darkGreen, vcl::Glyph::Play, &TForm1::BitBtn1Click);
+    BitBtn2 = makeButton("STOP", {146, 16, 110, 110}, 32, Qt::red, vcl::Glyph::Stop, &TForm1::BitBtn2Click);
+    BitBtn3 = makeButton("NEXT", {274, 16, 110, 110}, 32, Qt::blue, vcl::Glyph::Next, &TForm1::BitBtn3Click);
+    // The big captions sit under their glyphs.
+    for (QPushButton* big : {BitBtn1, BitBtn2, BitBtn3})
+        big->setStyleSheet(QStringLiteral("QPushButton { padding-top: 4px; }"));
+
+    ListBox1 = new vcl::TListBox(Panel2);
+    ListBox1->setGeometry(18, 136, 319, 125);
+    ListBox1->setToolTip(
+        QStringLiteral("Press the ADD button to add songs to your playlist. Double-click a file to play."));
+    ListBox1->setFont(comicFont(11, false));
+    QPalette face = ListBox1->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    ListBox1->setPalette(face);
+    ListBox1->OnClick = [this] { Button1Click(); };
+    ListBox1->OnDblClick = [this] { ListBox1DblClick(); };
+
+    Panel1 = new QFrame(Panel2);
+    Panel1->setGeometry(18, 136, 319, 123);
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Panel1->setStyleSheet(QStringLiteral("QFrame { background-color: black; }"));
+    auto makeInstruction = [this](const char* text, int x, int y, bool centred) {
+        auto* label = new QLabel(QString::fromLatin1(text), Panel1);
+        label->setFont(comicFont(13, true));
+        label->setStyleSheet(QStringLiteral("QLabel { color: aqua; background: transparent; }"));
+        label->adjustSize();
+        label->move(centred ? (Panel1->width() - label->width()) / 2 : x, y);
+        return label;
+    };
+    Label6 = makeInstruction("I can play  MP3s, MIDI, WAVE Files, CDs", 12, 12, true);
+    Label7 = makeInstruction("Windows Media Audio, and more !", 32, 34, true);
+    Label4 = makeInstruction("Press the ADD BUTTON to put the music in.", 12, 68, false);
+    Label5 = makeInstruction("Press PLAY to start the music.", 56, 94, false);
+
+    BitBtn5 = makeButton("ADD", {16, 276, 43, 33}, 13, Qt::yellow, vcl::Glyph::Plus, nullptr);
+    BitBtn5->setIcon({});
+    BitBtn5->setToolTip(QStringLiteral("Press the ADD button to add songs to your playlist. "));
+
+    Label3 = new QLabel(Panel2);
+    Label3->move(66, 284);
+    Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
+    Label3->setFont(comicFont(13, true));
+
+    Mediaplayer1 = new vcl::TMediaPlayer(std::move(device), Panel2);
+    Mediaplayer1->setGeometry(90, 276, 169, 33);
+    Mediaplayer1->setToolTip(QStringLiteral("Play, Pause, etc."));
+    Mediaplayer1->setCursor(Qt::PointingHandCursor);
+    Mediaplayer1->SetEnabled(false);
+
+    BitBtn4 = makeButton("PLAY AUDIO CD", {268, 276, 115, 33}, 13, Qt::darkCyan, vcl::Glyph::Disc,
+                         &TForm1::BitBtn4Click);
+    BitBtn4->setIcon({});
+    BitBtn4->setToolTip(QStringLiteral("Start playing an Audio CD."));
+
+    tbGVolume = new QSlider(Qt::Vertical, Panel2);
+    tbGVolume->setGeometry(356, 162, 25, 77);
+    tbGVolume->setRange(0, 65535);
+    tbGVolume->setSingleStep(1);
+    tbGVolume->setPageStep(2);
+    // Position 0 is the top end, the loudest.
+    tbGVolume->setInvertedAppearance(true);
+    tbGVolume->setInvertedControls(true);
+    tbGVolume->setValue(6400);
+    tbGVolume->setToolTip(QStringLiteral("Volume"));
+    tbGVolume->setCursor(Qt::PointingHandCursor);
+
+    auto makeRed = [this](const char* text, int x, int y) {
+        auto* label = new QLabel(QString::fromLatin1(text), Panel2);
+        label->move(x, y);
+        colourText(label, Qt::red);
+        return label;
+    };
+    Label1 = makeRed("MAX", 356, 146);
+    Label2 = makeRed("MIN", 358, 238);
+
+    // Kept for its click handler; it lies outside the client area and is never shown.
+    Button1 = new QPushButton(QStringLiteral("Button1"), this);
+    Button1->setGeometry(238, 380, 75, 25);
+    Button1->hide();
+    connect(Button1, &QPushButton::clicked, this, [this] { vcl::guarded([this] { Button1Click(); }); });
+
+    Timer1 = new vcl::TTimer(this);
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(2000);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+}
+
+void TForm1::buildMenus()
+{
+    auto addItem = [this](QMenu* menu, const char* caption, QKeySequence shortcut, void (TForm1::*handler)()) {
+        QAction* action = menu->addAction(QString::fromLatin1(caption));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, handler] { vcl::guarded([&] { (this->*handler)(); }); });
+        return action;
+    };
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);
+    QMenu* main1 = MainMenu1->addMenu(QStringLiteral("File"));
+    addItem(main1, "Open", Qt::Key_Delete, &TForm1::Open1Click);
+    addItem(main1, "Play Audio CD", Qt::Key_F1, &TForm1::PlayAudioCD1Click);
+    addItem(main1, "Play/Pause", Qt::Key_Insert, &TForm1::PlayPause1Click);
+    addItem(main1, "Quit", Qt::Key_F4, &TForm1::Quit1Click);
+    MainMenu1->addAction(QStringLiteral("About"));
+    // The shortcuts work while the window has the focus, also when the menu bar is not open.
+    addActions(main1->actions());
+
+    PopupMenu1 = new QMenu(this);
+    QAction* showPlayer = addItem(PopupMenu1, "Show Player", {}, &TForm1::ShowForm1Click);
+    QFont bold = showPlayer->font();
+    bold.setBold(true);
+    showPlayer->setFont(bold);
+    PopupMenu1->setDefaultAction(showPlayer);
+    addItem(PopupMenu1, "Pause", {}, &TForm1::PlayPause1Click);
+    addItem(PopupMenu1, "Next", {}, &TForm1::Next1Click);
+    addItem(PopupMenu1, "Quit", {}, &TForm1::Quit1Click);
+}
+
+// --- Window behaviour ---------------------------------------------------------------------------
+
+void TForm1::FormCreate()
+{
+    CurrentSong = 0;
+    FAppFolder = executablePath_.substr(0, executablePath_.rfind('/') + 1);
+    LoadRememberedPlaylist();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Panel2 && event->type() == QEvent::MouseButtonPress)
+        FormMouseDown(static_cast<QMouseEvent*>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormMouseDown(QMouseEvent* event)
+{
+    // Pressing anywhere on the face drags the whole window, as if its caption had been grabbed.
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    PopupMenu1->popup(event->globalPos());
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // FormCloseQuery: closing only hides the window until Quit.
+    if (FQuitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hide();
+}
+
+void TForm1::ShowForm1Click()
+{
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void TForm1::Quit1Click()
+{
+    SaveRememberedPlaylist();
+    FQuitting = true;
+    Timer1->SetEnabled(false);
+    delete Mediaplayer1;
+    Mediaplayer1 = nullptr;
+    vcl::Application::instance()->terminate();
+}
+
+// --- Playback -----------------------------------------------------------------------------------
+
+void TForm1::BitBtn1Click()
+{
+    if (Mediaplayer1->Mode() == vcl::mpPlaying)
+        Mediaplayer1->Stop();
+    if (ListBox1->Items().Count() == 0)
+        return;
+    ListBox1->SetItemIndex(CurrentSong);
+    Mediaplayer1->SetFileName(ListBox1->Items()[CurrentSong]);
+    if (!vcl::fileExists(Mediaplayer1->FileName()))
+        return;
+    try {
+        Mediaplayer1->SetEnabled(true);
+        Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
+        Mediaplayer1->Open();
+        Mediaplayer1->Play();
+        Timer1->SetEnabled(true);
+    } catch (const vcl::EMCIDeviceError&) {
+        Timer1->SetEnabled(false);
+        dialogs().showError("Having trouble playing song.");
+        QueueNext();
+    }
+}
+
+void TForm1::QueueNext()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!FQuitting)
+            vcl::guarded([this] { BitBtn3Click(); });
+    });
+}
+
+void TForm1::BitBtn2Click()
+{
+    if (Mediaplayer1->Enabled())
+        Mediaplayer1->Stop();
+}
+
+void TForm1::BitBtn3Click()
+{
+    if (!Mediaplayer1->Enabled())
+        return;
+    if (Mediaplayer1->DeviceType() == vcl::dtCDAudio) {
+        Mediaplayer1->Next();
+        return;
+    }
+    Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
+    CurrentSong = ListBox1->ItemIndex();
+    if (CurrentSong < ListBox1->Items().Count() - 1)
+        ++CurrentSong;
+    else
+        CurrentSong = 0;
+    BitBtn1Click();
+}
+
+void TForm1::Next1Click()
+{
+    BitBtn3Click();
+}
+
+void TForm1::BitBtn4Click()
+{
+    if (Mediaplayer1->Mode() == vcl::mpPlaying)
+        Mediaplayer1->Stop();
+    Timer1->SetEnabled(false);
+    Mediaplayer1->SetDeviceType(vcl::dtCDAudio);
+    Mediaplayer1->SetEnabled(true);
+    try {
+        Mediaplayer1->Open();
+        Mediaplayer1->Play();
+    } catch (const vcl::EMCIDeviceError&) {
+        dialogs().showError("Having trouble playing or controlling the mediaplayer.");
+        Timer1->SetEnabled(false);
+    }
+}
+
+void TForm1::PlayAudioCD1Click()
+{
+    BitBtn4Click();
+}
+
+void TForm1::PlayPause1Click()
+{
+    Mediaplayer1->Pause();
+}
+
+void TForm1::Button1Click()
+{
+    Mediaplayer1->SetEnabled(true);
+    Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
+    Mediaplayer1->SetFileName(ListBox1->Items()[ListBox1->ItemIndex()]);
+    if (!vcl::fileExists(Mediaplayer1->FileName()))
+        return;
+    try {
+        Mediaplayer1->Open();
+        Mediaplayer1->Play();
+        Timer1->SetEnabled(true);
+    } catch (const vcl::EMCIDeviceError&) {
+        Timer1->SetEnabled(false);
+    }
+}
+
+void TForm1::Timer1Timer()
+{
+    Mediaplayer1->SetTimeFormat(vcl::tfMilliseconds);
+    const std::int32_t length = Mediaplayer1->Length();
+    const std::int32_t position = Mediaplayer1->Position();
+    if (position >= length)
+        BitBtn3Click();
+}
+
+void TForm1::Open1Click()
+{
+    const std::optional<std::string> chosen = OpenDialog1->Execute(kOpenFilter);
+    if (!chosen)
+        return;
+    if (isPlaylistExtension(extensionOf(*chosen))) {
+        LoadPlaylistFrom(*chosen);
+        return;
+    }
+    if (Mediaplayer1->Mode() == vcl::mpPlaying)
+        Mediaplayer1->Stop();
+    Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
+    try {
+        Mediaplayer1->SetEnabled(true);
+        Mediaplayer1->SetFileName(*chosen);
+        Mediaplayer1->Open();
+        Mediaplayer1->Play();
+    } catch (const vcl::EMCIDeviceError&) {
+        Timer1->SetEnabled(false);
+        dialogs().showError("Having trouble playing this.");
+    }
+}
+
+// --- Playlist -----------------------------------------------------------------------------------
+
+std::string TForm1::RememberedPlaylistPath() const
+{
+    return FAppFolder + kPlaylistFileName;
+}
+
+void TForm1::ShowSongCount()
+{
+    Label3->setText(QString::number(ListBox1->Items().Count()));
+    Label3->adjustSize();
+}
+
+void TForm1::ApplyPanelRule()
+{
+    Panel1->setVisible(ListBox1->Items().Count() <= 0);
+}
+
+void TForm1::LoadRememberedPlaylist()
+{
+    const std::string path = RememberedPlaylistPath();
+    if (!vcl::fileExists(path))
+        return;
+    if (!dialogs().confirm("Vivarido has located your last playlist. Load this playlist?"))
+        return;
+    try {
+        ListBox1->Items().LoadFromFile(path);
+    } catch (const vcl::Exception&) {
+        Panel1->show();
+        return;
+    }
+    ShowSongCount();
+    ApplyPanelRule();
+}
+
+void TForm1::SaveRememberedPlaylist()
+{
+    if (ListBox1->Items().Count() == 0)
+        return;
+    if (!dialogs().confirm("Save the current Tunzellist?"))
+        return;
+    ListBox1->Items().SaveToFile(RememberedPlaylistPath());
+}
+
+void TForm1::LoadPlaylistFrom(const std::string& path)
+{
+    // Reading comes first, so a file that cannot be read leaves the list as it was.
+    ListBox1->Items().LoadFromFile(path);
+}
+
+void TForm1::ListBox1DblClick()
+{
+    Mediaplayer1->Stop();
+    ListBox1->Items().Delete(ListBox1->ItemIndex());
+    repaint();
+    ShowSongCount();
+}

@@ -1,0 +1,112 @@
+// The main window: its layout and menus, playback of the playlist and of audio CDs, the playlist
+// and its file.
+#pragma once
+
+#include "platform/media/MediaDevice.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSlider;
+
+namespace vcl {
+class OpenDialog;
+class TListBox;
+class TMediaPlayer;
+class TTimer;
+}  // namespace vcl
+
+// What the main window takes from the platform; the program passes the real services, tests fakes.
+struct MainWindowServices {
+    std::unique_ptr<media::MediaDevice> mediaDevice;
+    vcl::OpenDialog* openDialog = nullptr;
+    // The running executable's full path; the remembered playlist lives in its folder.
+    std::string executablePath;
+};
+
+// The index of the playlist entry that PLAY plays; reset when the main window is created and
+// afterwards changed only by NEXT.
+extern int CurrentSong;
+
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(MainWindowServices services);
+    ~TForm1() override;
+
+    // Controls, by their layout names.
+    QFrame* Panel2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    vcl::TListBox* ListBox1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QLabel* Label3 = nullptr;
+    vcl::TMediaPlayer* Mediaplayer1 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QSlider* tbGVolume = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    vcl::TTimer* Timer1 = nullptr;
+
+    const std::string& AppFolder() const { return FAppFolder; }
+    bool Quitting() const { return FQuitting; }
+
+    // Handlers.
+    void FormCreate();
+    void ShowForm1Click();
+    void Quit1Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void Next1Click();
+    void BitBtn4Click();
+    void PlayAudioCD1Click();
+    void PlayPause1Click();
+    void Button1Click();
+    void Timer1Timer();
+    void Open1Click();
+    void ListBox1DblClick();
+
+    // The playlist operations that the chooser and the Open command use.
+    void ShowSongCount();
+    void ApplyPanelRule();
+    void LoadPlaylistFrom(const std::string& path);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout(std::unique_ptr<media::MediaDevice> device);
+    void buildMenus();
+    void FormMouseDown(QMouseEvent* event);
+    void LoadRememberedPlaylist();
+    void SaveRememberedPlaylist();
+    std::string RememberedPlaylistPath() const;
+    // Runs NEXT once the current handling has returned, so a run of failures never deepens the stack.
+    void QueueNext();
+
+    vcl::OpenDialog* OpenDialog1;
+    std::string executablePath_;
+    std::string FAppFolder;
+    bool FQuitting = false;
+};
+
+// The application-wide reference to the main window.
+extern TForm1* Form1;
