@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ struct ShownBox {
     std::string text;
     bool operator==(const ShownBox&) const = default;
 };
+
+inline void PrintTo(const ShownBox& box, std::ostream* os)
+{
+    *os << "{" << box.kind << ", \"" << box.caption << "\", \"" << box.text << "\"}";
+}
 
 class ScriptedDialogs final : public vcl::MessageDialogs {
 public:

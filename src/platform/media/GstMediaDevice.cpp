@@ -1,0 +1,560 @@
+// The real media device: local files and audio CDs played through GStreamer's playbin.
+#include "platform/media/GstMediaDevice.h"
+
+#include <cdio/cdio.h>
+#include <gst/audio/gstaudiocdsrc.h>
+#include <gst/gst.h>
+#include <gst/video/videooverlay.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace media {
+namespace {
+
+constexpr std::int64_t kNsPerMs = 1000000;
+// A caller detects the end by position >= length, so an unknown length must be long, not 0.
+constexpr std::int64_t kUnknownLengthMs = 24LL * 60 * 60 * 1000;
+// A CD drive may need to spin up before it answers; a file answers at once or never.
+constexpr std::chrono::seconds kFileOpenBound{5};
+constexpr std::chrono::seconds kCDOpenBound{20};
+constexpr GstClockTime kSettleBound = 3 * GST_SECOND;
+// fluiddec's own gain (0.2) is far quieter than other music; this is loud without clipping chords.
+constexpr double kMidiGain = 0.6;
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+void freeChars(gchar* p) { g_free(p); }
+void freeError(GError* p) { g_error_free(p); }
+void unrefMessage(GstMessage* p) { gst_message_unref(p); }
+void unrefObject(GstObject* p) { gst_object_unref(p); }
+using GCharPtr = std::unique_ptr<gchar, Deleter<gchar, freeChars>>;
+using GErrorPtr = std::unique_ptr<GError, Deleter<GError, freeError>>;
+using MessagePtr = std::unique_ptr<GstMessage, Deleter<GstMessage, unrefMessage>>;
+using ObjectPtr = std::unique_ptr<GstObject, Deleter<GstObject, unrefObject>>;
+
+void initGstreamer()
+{
+    static const std::string failure = [] {
+        GError* error = nullptr;
+        if (gst_init_check(nullptr, nullptr, &error))
+            return std::string();
+        GErrorPtr owned(error);
+        return std::string("GStreamer could not start: ") + (error ? error->message : "unknown reason");
+    }();
+    if (!failure.empty())
+        throw MediaDeviceError(failure);
+}
+
+bool hasElement(const char* factoryName)
+{
+    ObjectPtr factory(GST_OBJECT(gst_element_factory_find(factoryName)));
+    return factory != nullptr;
+}
+
+// The folders fluiddec looks in for a sound font, in the same order it uses.
+bool midiSoundFontInstalled()
+{
+    for (const gchar* const* dir = g_get_system_data_dirs(); *dir != nullptr; ++dir) {
+        for (const char* sub : {"sounds/sf3", "sounds/sf2", "soundfonts"}) {
+            GCharPtr path(g_build_filename(*dir, sub, nullptr));
+            if (GDir* folder = g_dir_open(path.get(), 0, nullptr)) {
+                const bool any = g_dir_read_name(folder) != nullptr;
+                g_dir_close(folder);
+                if (any)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string capsNameOfMissingPlugin(GstMessage* message)
+{
+    const GstStructure* s = gst_message_get_structure(message);
+    if (s == nullptr || !gst_structure_has_name(s, "missing-plugin"))
+        return {};
+    GstCaps* caps = nullptr;
+    if (!gst_structure_get(s, "detail", GST_TYPE_CAPS, &caps, nullptr) || caps == nullptr)
+        return "an unknown kind of stream";
+    std::string name = gst_caps_is_empty(caps) || gst_caps_is_any(caps)
+        ? std::string("an unknown kind of stream")
+        : gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    gst_caps_unref(caps);
+    return name;
+}
+
+std::string fileError(const std::string& fileName, const char* what)
+{
+    return "Cannot open \"" + fileName + "\": " + what;
+}
+
+}  // namespace
+
+GstMediaDevice::GstMediaDevice(GstMediaDeviceOptions options) : options_(std::move(options)) {}
+
+GstMediaDevice::~GstMediaDevice()
+{
+    close();
+}
+
+void GstMediaDevice::openFile(const std::string& fileName)
+{
+    close();
+    initGstreamer();
+    // Checked here, before GStreamer sees the name: its file source would block for ever on a
+    // named pipe and reports folders and unreadable files only vaguely.
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+        throw MediaDeviceError(fileError(fileName, errno == ENOENT || errno == ENOTDIR
+                                                       ? "the file does not exist."
+                                                       : std::strerror(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw MediaDeviceError(fileError(fileName, "it is a folder, not a media file."));
+    if (!S_ISREG(info.st_mode))
+        throw MediaDeviceError(fileError(fileName, "it is not a regular file."));
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw MediaDeviceError(fileError(fileName, std::strerror(errno)));
+    ::close(fd);
+
+    GError* error = nullptr;
+    GCharPtr uri(gst_filename_to_uri(fileName.c_str(), &error));
+    if (!uri) {
+        GErrorPtr owned(error);
+        throw MediaDeviceError(fileError(fileName, error ? error->message : "no usable file name."));
+    }
+    openUri(uri.get(), false);
+}
+
+void GstMediaDevice::openCD()
+{
+    close();
+    initGstreamer();
+    // playbin would otherwise pick cdparanoiasrc, which reads neither images nor some drives.
+    GstPluginFeature* source = gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc");
+    if (source == nullptr)
+        throw MediaDeviceError("Audio CDs cannot be played: GStreamer's CD audio source (cdiocddasrc) "
+                               "is not installed.");
+    gst_plugin_feature_set_rank(source, GST_RANK_PRIMARY + 1);
+    gst_object_unref(source);
+
+    // The device travels in the URI ("cdda://device#track"), so no callback is needed to set it.
+    GCharPtr device(g_uri_escape_string(options_.cdDevice.c_str(), "/", FALSE));
+    openUri(std::string("cdda://") + device.get() + "#1", true);
+}
+
+void GstMediaDevice::openUri(const std::string& uri, bool isCD)
+{
+    pipeline_ = gst_element_factory_make("playbin", nullptr);
+    if (pipeline_ == nullptr)
+        throw MediaDeviceError("GStreamer's playbin element is not installed.");
+    gst_object_ref_sink(pipeline_);
+    bus_ = gst_element_get_bus(pipeline_);
+    isCD_ = isCD;
+
+    GError* error = nullptr;
+    GstElement* audioSink = gst_parse_bin_from_description(options_.audioSink.c_str(), TRUE, &error);
+    if (audioSink == nullptr) {
+        GErrorPtr owned(error);
+        failOpen("The sound output \"" + options_.audioSink + "\" cannot be made: " +
+                 (error ? error->message : "unknown reason"));
+    }
+    g_object_set(pipeline_, "audio-sink", audioSink, "video-sink", makeVideoSink(), "uri", uri.c_str(),
+                 nullptr);
+
+    const GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    if (change != GST_STATE_CHANGE_SUCCESS && change != GST_STATE_CHANGE_NO_PREROLL) {
+        const auto bound = isCD ? kCDOpenBound : kFileOpenBound;
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const auto types = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
+                                                       GST_MESSAGE_ELEMENT);
+        std::string missingCaps;
+        for (bool ready = false; !ready;) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                deadline - std::chrono::steady_clock::now());
+            MessagePtr message(left.count() > 0
+                                   ? gst_bus_timed_pop_filtered(bus_, static_cast<GstClockTime>(left.count()),
+                                                                types)
+                                   : nullptr);
+            if (!message)
+                failOpen("The medium did not become ready within " + std::to_string(bound.count()) +
+                         " seconds.");
+            switch (GST_MESSAGE_TYPE(message.get())) {
+            case GST_MESSAGE_ASYNC_DONE:
+                ready = true;
+                break;
+            case GST_MESSAGE_ERROR:
+                failOpen(openErrorText(message.get(), missingCaps));
+            default:
+                if (const std::string caps = capsNameOfMissingPlugin(message.get()); !caps.empty())
+                    missingCaps = caps;
+                break;
+            }
+        }
+    }
+
+    gint audioStreams = 0;
+    gint videoStreams = 0;
+    g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
+    if (audioStreams == 0 && videoStreams == 0)
+        failOpen("The medium holds neither sound nor pictures.");
+    if (isCD_)
+        prepareCD();
+    raiseMidiGain();
+    mode_ = Mode::Stopped;
+    atEnd_ = false;
+    lastPositionMs_ = 0;
+}
+
+void GstMediaDevice::failOpen(const std::string& text)
+{
+    close();
+    throw MediaDeviceError(text);
+}
+
+std::string GstMediaDevice::openErrorText(GstMessage* message, const std::string& missingCaps) const
+{
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    GErrorPtr owned(error);
+    const std::string gstText = error ? error->message : "The medium cannot be played.";
+
+    if (!missingCaps.empty()) {
+        // Without a sound font fluiddec refuses to start, and GStreamer then blames a missing plug-in.
+        if (missingCaps == "audio/x-midi-event" || missingCaps == "audio/midi") {
+            if (!hasElement("fluiddec"))
+                return "MIDI files cannot be played: no MIDI synthesizer (GStreamer's fluiddec) is installed.";
+            if (!midiSoundFontInstalled())
+                return "MIDI files cannot be played: no MIDI sound font is installed "
+                       "(for example the timgm6mb-soundfont package).";
+        }
+        return "No decoder is installed for this kind of medium (" + missingCaps + ").";
+    }
+    if (isCD_ && error != nullptr && error->domain == GST_RESOURCE_ERROR)
+        return "No audio CD in the drive (" + options_.cdDevice + "): " + gstText;
+    return gstText;
+}
+
+void GstMediaDevice::prepareCD()
+{
+    GstElement* source = nullptr;
+    g_object_get(pipeline_, "source", &source, nullptr);
+    if (source == nullptr)
+        failOpen("The audio CD source did not start.");
+    ObjectPtr owned(GST_OBJECT(source));
+
+    // A cdda URI names a track, which forces the source into one-track mode when it starts;
+    // switching now makes the stream the whole disc, so playback runs on from track to track.
+    g_object_set(source, "mode", GST_AUDIO_CD_SRC_MODE_CONTINUOUS, nullptr);
+    gint mode = GST_AUDIO_CD_SRC_MODE_NORMAL;
+    g_object_get(source, "mode", &mode, nullptr);
+    if (mode != GST_AUDIO_CD_SRC_MODE_CONTINUOUS)
+        failOpen("The audio CD source cannot play the whole disc.");
+
+    const GstFormat trackFormat = gst_format_get_by_nick("track");
+    gint64 tracks = 0;
+    if (trackFormat == GST_FORMAT_UNDEFINED || !gst_element_query_duration(source, trackFormat, &tracks) ||
+        tracks <= 0)
+        failOpen("The audio CD's table of contents cannot be read.");
+    trackStarts_.clear();
+    for (gint64 track = 0; track < tracks; ++track) {
+        gint64 startNs = 0;
+        if (!gst_element_query_convert(source, trackFormat, track, GST_FORMAT_TIME, &startNs))
+            failOpen("The audio CD's table of contents cannot be read.");
+        trackStarts_.push_back(startNs / kNsPerMs);
+    }
+    // The disc's first audio track need not start at sector 0; positions count from it.
+    const std::int64_t first = trackStarts_.front();
+    for (auto& start : trackStarts_)
+        start -= first;
+    // Asked of the source itself: the pipeline loses the length for a while at each change of track.
+    gint64 discNs = 0;
+    if (!gst_element_query_duration(source, GST_FORMAT_TIME, &discNs) || discNs <= 0)
+        failOpen("The audio CD's table of contents cannot be read.");
+    discLengthMs_ = discNs / kNsPerMs;
+}
+
+bool GstMediaDevice::moveToTrackOf(std::int64_t ms)
+{
+    // The source asserts in a time seek once it has read to the end of the disc (its current track
+    // is then none); a seek to a track sets that track first, so every CD seek starts with one.
+    const auto after = std::upper_bound(trackStarts_.begin(), trackStarts_.end(), ms);
+    const auto track = std::max<std::ptrdiff_t>(after - trackStarts_.begin() - 1, 0);
+    GstElement* source = nullptr;
+    g_object_get(pipeline_, "source", &source, nullptr);
+    if (source == nullptr)
+        return false;
+    ObjectPtr owned(GST_OBJECT(source));
+    guint current = 0;
+    g_object_get(source, "track", &current, nullptr);
+    if (current == 0) {
+        // The source has read past the last track, and GStreamer 1.22 aborts the program on any seek
+        // from there: start the disc afresh instead.
+        owned.reset();
+        openCD();
+        g_object_get(pipeline_, "source", &source, nullptr);
+        if (source == nullptr)
+            return false;
+        owned.reset(GST_OBJECT(source));
+    }
+    gst_element_send_event(source, gst_event_new_seek(1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
+                                                      GST_SEEK_TYPE_SET, track, GST_SEEK_TYPE_NONE, -1));
+    return trackStarts_[static_cast<std::size_t>(track)] == ms;
+}
+
+void GstMediaDevice::raiseMidiGain()
+{
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline_));
+    gst_iterator_foreach(
+        it,
+        [](const GValue* item, gpointer) {
+            auto* element = GST_ELEMENT(g_value_get_object(item));
+            GstElementFactory* factory = gst_element_get_factory(element);
+            if (factory != nullptr &&
+                std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") == 0)
+                g_object_set(element, "synth-gain", kMidiGain, nullptr);
+        },
+        nullptr);
+    gst_iterator_free(it);
+}
+
+GstElement* GstMediaDevice::makeVideoSink() const
+{
+    if (!videoSinkFactory_.empty()) {
+        if (GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr)) {
+            gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), windowId_);
+            return sink;
+        }
+    }
+    // Pictures nobody is to see still need a sink, or playbin would open a window of its own.
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "sync", TRUE, nullptr);
+    return sink;
+}
+
+void GstMediaDevice::setDisplayWindow(std::uintptr_t windowId)
+{
+    windowId_ = windowId;
+    videoSinkFactory_.clear();
+    if (windowId == 0)
+        return;
+    initGstreamer();
+    // Probed once here rather than at each open: the XVideo sink needs an extension that virtual
+    // displays lack, and an audio file should not pay for finding that out.
+    for (const char* name : {"xvimagesink", "ximagesink"}) {
+        GstElement* sink = gst_element_factory_make(name, nullptr);
+        if (sink == nullptr)
+            continue;
+        gst_object_ref_sink(sink);
+        const bool works = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(sink);
+        if (works) {
+            videoSinkFactory_ = name;
+            return;
+        }
+    }
+}
+
+void GstMediaDevice::close()
+{
+    if (pipeline_ == nullptr)
+        return;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_object_unref(bus_);
+    gst_object_unref(pipeline_);
+    bus_ = nullptr;
+    pipeline_ = nullptr;
+    isCD_ = false;
+    mode_ = Mode::NotReady;
+    atEnd_ = false;
+    endMs_ = 0;
+    lastPositionMs_ = 0;
+    trackStarts_.clear();
+    discLengthMs_ = 0;
+}
+
+bool GstMediaDevice::isOpen() const
+{
+    return pipeline_ != nullptr;
+}
+
+void GstMediaDevice::requireOpen() const
+{
+    if (pipeline_ == nullptr)
+        throw MediaDeviceError("No medium is open.");
+}
+
+void GstMediaDevice::readBus()
+{
+    if (pipeline_ == nullptr)
+        return;
+    // A decode error in the middle counts as the end, so that a playlist moves on to the next song.
+    const auto types = static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR);
+    while (MessagePtr message{gst_bus_pop_filtered(bus_, types)})
+        markAtEnd();
+}
+
+void GstMediaDevice::markAtEnd()
+{
+    if (atEnd_)
+        return;
+    const std::int64_t duration = knownLengthMs();
+    endMs_ = duration > 0 ? duration : std::max(queriedPositionMs(), lastPositionMs_);
+    atEnd_ = true;
+    mode_ = Mode::Stopped;
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+}
+
+std::int64_t GstMediaDevice::knownLengthMs() const
+{
+    return isCD_ ? discLengthMs_ : queriedDurationMs();
+}
+
+std::int64_t GstMediaDevice::queriedDurationMs() const
+{
+    gint64 ns = -1;
+    if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0)
+        return -1;
+    return ns / kNsPerMs;
+}
+
+std::int64_t GstMediaDevice::queriedPositionMs() const
+{
+    gint64 ns = -1;
+    if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0)
+        return -1;
+    return ns / kNsPerMs;
+}
+
+void GstMediaDevice::play()
+{
+    requireOpen();
+    readBus();
+    if (atEnd_)
+        return;  // nothing rewinds by itself: the caller seeks first
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    mode_ = Mode::Playing;
+}
+
+bool GstMediaDevice::resume()
+{
+    if (pipeline_ == nullptr)
+        return false;
+    play();
+    return true;
+}
+
+void GstMediaDevice::pause()
+{
+    requireOpen();
+    readBus();
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    mode_ = atEnd_ ? Mode::Stopped : Mode::Paused;
+}
+
+void GstMediaDevice::stop()
+{
+    requireOpen();
+    readBus();
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    mode_ = Mode::Stopped;
+}
+
+void GstMediaDevice::seek(std::int64_t ms)
+{
+    requireOpen();
+    readBus();
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    mode_ = Mode::Stopped;
+    const std::int64_t duration = knownLengthMs();
+    if (duration > 0 && ms >= duration) {
+        // The end is where a file's Next goes: rest there without asking the decoder to find it.
+        atEnd_ = true;
+        endMs_ = duration;
+        return;
+    }
+    const std::int64_t target = std::max<std::int64_t>(ms, 0);
+    // Pending end-of-stream news belongs to before the seek.
+    gst_bus_set_flushing(bus_, TRUE);
+    gst_bus_set_flushing(bus_, FALSE);
+    // On a CD the offset within the track follows at once, before the source can read on to the end.
+    const bool done = isCD_ && moveToTrackOf(target);
+    if (!done && !gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
+                                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                 target * kNsPerMs))
+        throw MediaDeviceError("The medium cannot move to " + std::to_string(target) + " ms.");
+    // The seek completes when the pipeline has prerolled again; a bounded wait keeps positions exact.
+    gst_element_get_state(pipeline_, nullptr, nullptr, kSettleBound);
+    atEnd_ = false;
+    lastPositionMs_ = target;
+}
+
+Mode GstMediaDevice::mode()
+{
+    readBus();
+    return pipeline_ == nullptr ? Mode::NotReady : mode_;
+}
+
+std::int64_t GstMediaDevice::lengthMs()
+{
+    if (pipeline_ == nullptr)
+        return 0;
+    readBus();
+    if (atEnd_)
+        return endMs_;
+    const std::int64_t duration = knownLengthMs();
+    return duration > 0 ? duration : kUnknownLengthMs;
+}
+
+std::int64_t GstMediaDevice::positionMs()
+{
+    if (pipeline_ == nullptr)
+        return 0;
+    readBus();
+    if (atEnd_)
+        return endMs_;
+    // The position is unknown for a moment while a state change or seek settles; keep the last one.
+    if (const std::int64_t position = queriedPositionMs(); position >= 0)
+        lastPositionMs_ = std::min(position, lengthMs());
+    return lastPositionMs_;
+}
+
+int GstMediaDevice::trackCount()
+{
+    return static_cast<int>(trackStarts_.size());
+}
+
+std::int64_t GstMediaDevice::trackStartMs(int track)
+{
+    if (track < 1 || track > trackCount())
+        throw MediaDeviceError("There is no track " + std::to_string(track) + ".");
+    return trackStarts_[static_cast<std::size_t>(track - 1)];
+}
+
+bool GstMediaDevice::canEject()
+{
+    struct stat info {};
+    return isCD_ && ::stat(options_.cdDevice.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+}
+
+void GstMediaDevice::eject()
+{
+    if (!canEject())
+        throw MediaDeviceError("This medium cannot be ejected.");
+    close();  // the drive must be released before its tray opens
+    if (cdio_eject_media_drive(options_.cdDevice.c_str()) != DRIVER_OP_SUCCESS)
+        throw MediaDeviceError("The CD drive " + options_.cdDevice + " did not open its tray.");
+}
+
+}  // namespace media

@@ -1,0 +1,86 @@
+// The real media device: local files and audio CDs played through GStreamer's playbin.
+#pragma once
+
+#include "platform/media/MediaDevice.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// GStreamer's types, declared here so the program above this layer never includes GStreamer.
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+
+namespace media {
+
+struct GstMediaDeviceOptions {
+    // A gst-launch style description of the audio output; tests pass "fakesink sync=true".
+    std::string audioSink = "autoaudiosink";
+    // The CD drive; a BIN/CUE image works as well, which is how the tests play a disc.
+    std::string cdDevice = "/dev/cdrom";
+};
+
+class GstMediaDevice final : public MediaDevice {
+public:
+    explicit GstMediaDevice(GstMediaDeviceOptions options = {});
+    ~GstMediaDevice() override;
+    GstMediaDevice(const GstMediaDevice&) = delete;
+    GstMediaDevice& operator=(const GstMediaDevice&) = delete;
+
+    void openFile(const std::string& fileName) override;
+    void openCD() override;
+    void close() override;
+    bool isOpen() const override;
+
+    void play() override;
+    void pause() override;
+    bool resume() override;
+    void stop() override;
+    void seek(std::int64_t ms) override;
+
+    Mode mode() override;
+    std::int64_t lengthMs() override;
+    std::int64_t positionMs() override;
+
+    int trackCount() override;
+    std::int64_t trackStartMs(int track) override;
+
+    bool canEject() override;
+    void eject() override;
+
+    void setDisplayWindow(std::uintptr_t windowId) override;
+
+private:
+    // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
+    void openUri(const std::string& uri, bool isCD);
+    [[noreturn]] void failOpen(const std::string& text);
+    std::string openErrorText(GstMessage* error, const std::string& missingCaps) const;
+    void prepareCD();
+    bool moveToTrackOf(std::int64_t ms);  // true when that is the target itself
+    void raiseMidiGain();
+    GstElement* makeVideoSink() const;
+    void requireOpen() const;
+    // Reads what GStreamer's threads have posted since the last call; the end of the medium arrives here.
+    void readBus();
+    void markAtEnd();
+    std::int64_t knownLengthMs() const;      // -1 when unknown
+    std::int64_t queriedDurationMs() const;  // -1 when unknown
+    std::int64_t queriedPositionMs() const;  // -1 when unknown
+
+    GstMediaDeviceOptions options_;
+    std::uintptr_t windowId_ = 0;
+    std::string videoSinkFactory_;  // empty: pictures go nowhere
+
+    GstElement* pipeline_ = nullptr;
+    GstBus* bus_ = nullptr;
+    bool isCD_ = false;
+    Mode mode_ = Mode::NotReady;
+    bool atEnd_ = false;
+    std::int64_t endMs_ = 0;  // the length once the end has been reached
+    std::int64_t lastPositionMs_ = 0;
+    std::vector<std::int64_t> trackStarts_;
+    std::int64_t discLengthMs_ = 0;
+};
+
+}  // namespace media

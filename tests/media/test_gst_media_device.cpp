@@ -1,0 +1,567 @@
+// Tests of the GStreamer media device against real files and a disc image, with a fake sound output.
+#include "media/MediaFixtures.h"
+#include "platform/media/GstMediaDevice.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using media::GstMediaDevice;
+using media::MediaDeviceError;
+using media::Mode;
+using mediatest::MediaFixtures;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kFakeOutput = "fakesink sync=true";
+
+std::string fixture(const std::string& name)
+{
+    return MediaFixtures::get().path(name);
+}
+
+// Polls the device the way the player's timer does; the bound only keeps a broken device from hanging.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds bound = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+bool playToTheEnd(GstMediaDevice& device)
+{
+    device.play();
+    return waitFor([&] { return device.mode() == Mode::Stopped; });
+}
+
+::testing::AssertionResult within(std::int64_t actual, std::int64_t expected, std::int64_t slack)
+{
+    if (actual >= expected - slack && actual <= expected + slack)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " is not within " << slack << " of " << expected;
+}
+
+// How far two positions read while the device rests may differ: none, but allow a rounding step.
+constexpr std::int64_t kRestSlackMs = 2;
+
+// ---------------------------------------------------------------------------------------------
+// Every kind of file the player offers.
+
+struct FormatCase {
+    const char* file;
+    std::int64_t minLengthMs;
+    std::int64_t maxLengthMs;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class FileFormats : public ::testing::TestWithParam<FormatCase> {
+protected:
+    GstMediaDevice device{{kFakeOutput}};
+};
+
+TEST_P(FileFormats, OpensStoppedAtTheStartWithItsLength)
+{
+    device.openFile(fixture(GetParam().file));
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_GE(device.lengthMs(), GetParam().minLengthMs);
+    EXPECT_LE(device.lengthMs(), GetParam().maxLengthMs);
+    EXPECT_EQ(device.trackCount(), 0);
+    EXPECT_FALSE(device.canEject());
+}
+
+TEST_P(FileFormats, PlaysToTheEndAndStaysThere)
+{
+    device.openFile(fixture(GetParam().file));
+    device.play();
+    EXPECT_EQ(device.mode(), Mode::Playing);
+    ASSERT_TRUE(waitFor([&] { return device.positionMs() > 300; })) << "position does not advance";
+    ASSERT_TRUE(waitFor([&] { return device.mode() == Mode::Stopped; })) << "never reaches the end";
+    const std::int64_t length = device.lengthMs();
+    EXPECT_GE(length, GetParam().minLengthMs);
+    EXPECT_EQ(device.positionMs(), length);
+
+    device.play();  // no rewind: the caller seeks first
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_EQ(device.positionMs(), length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, FileFormats,
+                         ::testing::Values(FormatCase{"tone.wav", 1990, 2010}, FormatCase{"tone.mp3", 1990, 2100},
+                                           FormatCase{"tone.wma", 1990, 2100}, FormatCase{"tune.mid", 1900, 3000},
+                                           FormatCase{"tune.kar", 1900, 3000},
+                                           // pictures and sound; no window set, so the pictures go nowhere
+                                           FormatCase{"clip.avi", 1900, 2100}),
+                         [](const auto& testInfo) {
+                             std::string name = testInfo.param.file;
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// Play, pause, stop, resume and seek on one file.
+
+class Playback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        device.openFile(fixture("tone.wav"));
+        device.play();
+        ASSERT_TRUE(waitFor([&] { return device.positionMs() >= 300; }));
+    }
+    // The position a resting device reports, read twice with time between: it must not move.
+    std::int64_t restingPosition()
+    {
+        const std::int64_t first = device.positionMs();
+        std::this_thread::sleep_for(250ms);
+        const std::int64_t second = device.positionMs();
+        EXPECT_TRUE(within(first, second, kRestSlackMs)) << "the position moves while the device rests";
+        return second;
+    }
+    GstMediaDevice device{{kFakeOutput}};
+};
+
+TEST_F(Playback, PauseKeepsThePositionAndResumeGoesOnFromIt)
+{
+    device.pause();
+    EXPECT_EQ(device.mode(), Mode::Paused);
+    const std::int64_t paused = restingPosition();
+    EXPECT_GE(paused, 300);
+    EXPECT_LT(paused, device.lengthMs());
+
+    EXPECT_TRUE(device.resume());
+    EXPECT_EQ(device.mode(), Mode::Playing);
+    EXPECT_TRUE(waitFor([&] { return device.positionMs() >= paused + 200; }));
+    EXPECT_LT(device.positionMs(), device.lengthMs());
+}
+
+TEST_F(Playback, StopKeepsThePositionAndPlayGoesOnFromIt)
+{
+    device.stop();
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    const std::int64_t stopped = restingPosition();
+    EXPECT_GE(stopped, 300);
+
+    device.play();
+    EXPECT_EQ(device.mode(), Mode::Playing);
+    // Going on from where it stopped, not from the start: it never reads less than the stop point.
+    std::int64_t lowest = device.positionMs();
+    ASSERT_TRUE(waitFor([&] {
+        lowest = std::min(lowest, device.positionMs());
+        return device.positionMs() >= stopped + 200;
+    }));
+    EXPECT_GE(lowest, stopped - kRestSlackMs);
+}
+
+class SeekWhilePlaying : public Playback, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(SeekWhilePlaying, MovesThereAndRests)
+{
+    const std::int64_t target = GetParam();
+    device.seek(target);
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_TRUE(within(restingPosition(), target, 25));
+
+    device.play();
+    EXPECT_TRUE(waitFor([&] { return device.positionMs() >= target + 150; }));
+    EXPECT_EQ(device.mode(), Mode::Playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, SeekWhilePlaying, ::testing::Values(0, 150, 1000, 1700));
+
+class SeekToTheEnd : public Playback, public ::testing::WithParamInterface<std::int64_t> {};
+
+// What the control's Next does for a file: it seeks to the length (or past it) and the song is over.
+TEST_P(SeekToTheEnd, RestsAtTheEndAndPlayStaysThere)
+{
+    const std::int64_t length = device.lengthMs();
+    device.seek(length + GetParam());
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_EQ(device.positionMs(), length);
+    EXPECT_EQ(device.lengthMs(), length);
+
+    device.play();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_EQ(device.positionMs(), length);
+
+    device.seek(500);  // and it can come back from there
+    EXPECT_TRUE(within(device.positionMs(), 500, 25));
+    device.play();
+    EXPECT_TRUE(waitFor([&] { return device.positionMs() >= 700; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, SeekToTheEnd, ::testing::Values(0, 5000));
+
+// ---------------------------------------------------------------------------------------------
+// Opening, replacing and closing.
+
+TEST(MediaDeviceLifetime, OpenReplacesTheOpenMediumAndCloseLeavesNothing)
+{
+    GstMediaDevice device{{kFakeOutput}};
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.mode(), Mode::NotReady);
+    device.close();  // nothing open: nothing happens
+
+    device.openFile(fixture("tone.wav"));
+    device.play();
+    ASSERT_TRUE(waitFor([&] { return device.positionMs() >= 200; }));
+    device.openFile(fixture("tune.mid"));
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_GE(device.lengthMs(), 1900);
+
+    device.close();
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.mode(), Mode::NotReady);
+    EXPECT_THROW(device.play(), MediaDeviceError);
+    EXPECT_FALSE(device.resume());
+}
+
+TEST(MediaDeviceLifetime, ARelativeNameIsFoundFromTheCurrentFolder)
+{
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(MediaFixtures::get().dir());
+    GstMediaDevice device{{kFakeOutput}};
+    EXPECT_NO_THROW(device.openFile("tone #1.wav"));
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_TRUE(within(device.lengthMs(), 2000, 10));
+}
+
+class AwkwardNames : public ::testing::TestWithParam<const char*> {};
+
+// A URI would read "#" as a fragment, "?" as a query and "%" as an escape; the name is only a name.
+TEST_P(AwkwardNames, OpenAsPlainFileNames)
+{
+    GstMediaDevice device{{kFakeOutput}};
+    device.openFile(fixture(GetParam()));
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_TRUE(within(device.lengthMs(), 2000, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, AwkwardNames, ::testing::Values("tone #1.wav", "what?.wav", "100%.wav", "caf\xE9.wav"));
+
+// ---------------------------------------------------------------------------------------------
+// Files that cannot be played: each a MediaDeviceError, and nothing stays open.
+
+struct BadFileCase {
+    const char* name;        // in the fixtures folder unless it starts with a scheme
+    const char* textPart;    // a part of the error text; nullptr where GStreamer's wording varies
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BadFiles : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFiles, FailCleanlyAndLeaveNothingOpen)
+{
+    GstMediaDevice device{{kFakeOutput}};
+    device.openFile(fixture("tone.wav"));  // a failed open also closes what was open
+    const std::string name = GetParam().name;
+    const std::string path = name.find("://") != std::string::npos ? name : fixture(name);
+    try {
+        device.openFile(path);
+        ADD_FAILURE() << "opened " << path;
+    } catch (const MediaDeviceError& error) {
+        const std::string text = error.what();
+        EXPECT_FALSE(text.empty());
+        if (GetParam().textPart != nullptr) {
+            EXPECT_NE(text.find(GetParam().textPart), std::string::npos) << text;
+        }
+    }
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.mode(), Mode::NotReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, BadFiles,
+    ::testing::Values(BadFileCase{"missing.mp3", "does not exist"},
+                      // a playlist line that looks like a web address is a file name like any other
+                      BadFileCase{"http://host/x.mp3", "does not exist"},
+                      BadFileCase{"folder.mp3", "folder"},
+                      BadFileCase{"pipe.mp3", "not a regular file"},  // would block a reader for ever
+                      BadFileCase{"empty.mp3", "no data"},
+                      BadFileCase{"text.mp3", "Could not determine type of stream"},
+                      BadFileCase{"truncated.mp3", nullptr},
+                      BadFileCase{"truncated.wav", nullptr}),
+    [](const auto& testInfo) {
+        std::string name;
+        for (char c : std::string(testInfo.param.name))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST(BadFile, UnreadableFileFailsCleanly)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file, so no file is unreadable here";
+    GstMediaDevice device{{kFakeOutput}};
+    EXPECT_THROW(device.openFile(fixture("unreadable.mp3")), MediaDeviceError);
+    EXPECT_FALSE(device.isOpen());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trouble in the middle of playing counts as the end, so a playlist moves on.
+
+TEST(MidPlayError, EndsTheMediumInsteadOfHangingInPlay)
+{
+    // The output fails after a few dozen buffers, well inside the two-second tone.
+    GstMediaDevice device{{"identity error-after=30 ! fakesink sync=true"}};
+    device.openFile(fixture("tone.wav"));
+    device.play();
+    ASSERT_TRUE(waitFor([&] { return device.mode() == Mode::Stopped; })) << "still playing after the error";
+    EXPECT_EQ(device.positionMs(), device.lengthMs());
+    EXPECT_TRUE(device.isOpen());
+    device.play();
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI without a sound font. GLib reads XDG_DATA_DIRS once per process, so this runs in a child
+// process of this test program whose data folders hold no sound font.
+
+TEST(MidiWithoutSoundFont, SaysThatNoSoundFontIsInstalled)
+{
+    if (std::getenv("VIVARIDO_MEDIA_FIXTURES") != nullptr) {  // the child
+        GstMediaDevice device{{kFakeOutput}};
+        try {
+            device.openFile(fixture("tune.mid"));
+            ADD_FAILURE() << "a MIDI file opened without a sound font";
+        } catch (const MediaDeviceError& error) {
+            EXPECT_NE(std::string(error.what()).find("no MIDI sound font is installed"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(device.isOpen());
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIVARIDO_MEDIA_FIXTURES"), QString::fromStdString(MediaFixtures::get().dir()));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(fixture("no-data-dirs")));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MidiWithoutSoundFont.SaysThatNoSoundFontIsInstalled")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio CD, from a BIN/CUE image that libcdio reads as if it were a drive.
+
+class AudioCD : public ::testing::Test {
+protected:
+    void SetUp() override { device.openCD(); }
+    GstMediaDevice device{{kFakeOutput, fixture("disc.cue")}};
+    static constexpr std::int64_t kTrackMs = MediaFixtures::kTrackMs;
+};
+
+TEST_F(AudioCD, ReadsTheDiscLayout)
+{
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    ASSERT_EQ(device.trackCount(), MediaFixtures::kTracks);
+    for (int track = 1; track <= MediaFixtures::kTracks; ++track)
+        EXPECT_EQ(device.trackStartMs(track), (track - 1) * kTrackMs) << "track " << track;
+    EXPECT_EQ(device.lengthMs(), MediaFixtures::kTracks * kTrackMs);  // the whole disc
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_THROW(device.trackStartMs(0), MediaDeviceError);
+    EXPECT_THROW(device.trackStartMs(MediaFixtures::kTracks + 1), MediaDeviceError);
+    EXPECT_FALSE(device.canEject());  // an image has no tray
+}
+
+TEST_F(AudioCD, PlaysOnFromTrackToTrackToTheEndOfTheDisc)
+{
+    device.play();
+    // Past the end of track 1 and still playing: the disc is one stream.
+    ASSERT_TRUE(waitFor([&] { return device.positionMs() >= kTrackMs + 300; }));
+    EXPECT_EQ(device.mode(), Mode::Playing);
+    ASSERT_TRUE(waitFor([&] { return device.mode() == Mode::Stopped; }));
+    EXPECT_EQ(device.positionMs(), MediaFixtures::kTracks * kTrackMs);
+    EXPECT_EQ(device.lengthMs(), MediaFixtures::kTracks * kTrackMs);
+
+    // Back from the end of the disc, where the source has no current track any more.
+    device.seek(device.trackStartMs(2));
+    EXPECT_TRUE(within(device.positionMs(), kTrackMs, 15));
+}
+
+class AudioCDSeek : public AudioCD, public ::testing::WithParamInterface<std::int64_t> {};
+
+// A position on the disc is a track and an offset in it; the next track's start is what Next seeks to.
+TEST_P(AudioCDSeek, MovesToThatPlaceOnTheDiscAndPlaysOnFromIt)
+{
+    const std::int64_t target = GetParam();
+    device.seek(target);
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_TRUE(within(device.positionMs(), target, 15));
+    device.play();
+    EXPECT_TRUE(waitFor([&] { return device.positionMs() >= target + 150; }));
+    // Played on from there, the disc ends after the remaining time, not a whole disc later.
+    ASSERT_TRUE(waitFor([&] { return device.mode() == Mode::Stopped; },
+                        std::chrono::milliseconds(MediaFixtures::kTracks * kTrackMs - target + 2000)));
+    EXPECT_EQ(device.positionMs(), device.lengthMs());
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, AudioCDSeek,
+                         ::testing::Values(MediaFixtures::kTrackMs,            // start of track 2
+                                           2 * MediaFixtures::kTrackMs,        // start of track 3
+                                           MediaFixtures::kTrackMs * 3 / 2));  // middle of track 2
+
+class NoDisc : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoDisc, FailsWithAReadableTextAndLeavesNothingOpen)
+{
+    const std::string name = GetParam();
+    GstMediaDevice device{{kFakeOutput, name.front() == '/' ? name : fixture(name)}};
+    try {
+        device.openCD();
+        ADD_FAILURE() << "opened a disc at " << name;
+    } catch (const MediaDeviceError& error) {
+        EXPECT_NE(std::string(error.what()).find("No audio CD in the drive"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.trackCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, NoDisc, ::testing::Values("/nonexistent/cdrom", "text.mp3"));
+
+// ---------------------------------------------------------------------------------------------
+// Sound really comes out of the default output: recorded from the sound server's monitor.
+
+QString runText(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+TEST(SoundOutput, TheDefaultOutputCarriesTheTone)
+{
+    if (runText(QStringLiteral("pactl"), {QStringLiteral("info")}).isEmpty())
+        GTEST_SKIP() << "no sound server is reachable (pactl info fails)";
+    const QString sink = runText(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
+    ASSERT_FALSE(sink.isEmpty());
+    const std::string capture = fixture("capture.wav");
+
+    QProcess recorder;
+    recorder.start(QStringLiteral("parecord"),
+                   {QStringLiteral("-d"), sink + QStringLiteral(".monitor"), QStringLiteral("--file-format=wav"),
+                    QString::fromStdString(capture)});
+    ASSERT_TRUE(recorder.waitForStarted());
+    std::this_thread::sleep_for(500ms);
+
+    GstMediaDevice device;  // the desktop's default output
+    device.openFile(fixture("tone.wav"));
+    EXPECT_TRUE(playToTheEnd(device));
+    device.close();
+    std::this_thread::sleep_for(300ms);
+    recorder.terminate();
+    ASSERT_TRUE(recorder.waitForFinished(5000));
+
+    QProcess stat;
+    stat.setProcessChannelMode(QProcess::MergedChannels);
+    stat.start(QStringLiteral("sox"), {QString::fromStdString(capture), QStringLiteral("-n"), QStringLiteral("stat")});
+    ASSERT_TRUE(stat.waitForFinished(10000));
+    const QString report = QString::fromLocal8Bit(stat.readAll());
+    double rms = 0;
+    for (const QString& line : report.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("RMS     amplitude:")))
+            rms = line.section(QLatin1Char(':'), 1).trimmed().toDouble();
+    // The tone is at half scale (RMS about 0.35); silence and hiss stay far below 0.05.
+    EXPECT_GT(rms, 0.05) << report.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures: shown in the window the player hands over, and in no window of their own.
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (run under Xvfb to check pictures)";
+    }
+    static int topLevelWindows()
+    {
+        return static_cast<int>(
+            runText(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+                .count(QStringLiteral("\n     0x")));
+    }
+    // The most saturated colour on the screen: 0 for the grey desktop, near 1 for the test pattern.
+    static double screenSaturation()
+    {
+        const QString shot = QString::fromStdString(fixture("screen.png"));
+        runText(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        return runText(QStringLiteral("convert"),
+                       {shot, QStringLiteral("-colorspace"), QStringLiteral("HSL"), QStringLiteral("-channel"),
+                        QStringLiteral("G"), QStringLiteral("-separate"), QStringLiteral("-format"),
+                        QStringLiteral("%[fx:maxima]"), QStringLiteral("info:")})
+            .toDouble();
+    }
+    void playTheClipFor(GstMediaDevice& device, std::int64_t ms)
+    {
+        device.openFile(fixture("clip.avi"));
+        device.play();
+        ASSERT_TRUE(waitFor([&] { return device.positionMs() >= ms; }));
+    }
+};
+
+TEST_F(Pictures, WithoutAWindowNoWindowOpens)
+{
+    const int before = topLevelWindows();
+    ASSERT_LT(screenSaturation(), 0.1) << "the screen is not plain to start with";
+    GstMediaDevice device{{kFakeOutput}};
+    playTheClipFor(device, 800);
+    EXPECT_EQ(topLevelWindows(), before);
+    EXPECT_LT(screenSaturation(), 0.1);
+}
+
+TEST_F(Pictures, ShowInTheGivenWindow)
+{
+    const QString info = runText(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const qsizetype at = info.indexOf(QStringLiteral("Window id: "));
+    ASSERT_GE(at, 0) << info.toStdString();
+    bool ok = false;
+    const auto root = info.mid(at + 11).section(QLatin1Char(' '), 0, 0).toULongLong(&ok, 16);
+    ASSERT_TRUE(ok);
+    const int before = topLevelWindows();
+
+    GstMediaDevice device{{kFakeOutput}};
+    device.setDisplayWindow(static_cast<std::uintptr_t>(root));
+    playTheClipFor(device, 800);
+    EXPECT_GT(screenSaturation(), 0.5) << "the test pattern is not on the screen";
+    EXPECT_EQ(topLevelWindows(), before);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// A main window on scripted platform services, with songs as real (empty) files in a temporary folder.
+#pragma once
+
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/ScriptedMediaDevice.h"
+#include "fakes/ScriptedOpenDialog.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ListBox.h"
+#include "platform/vcl/MediaPlayer.h"
+#include "platform/vcl/Timer.h"
+#include "player/Unit1.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+class MainWindowTest : public ::testing::Test {
+public:
+    MainWindowTest() { device = ownedDevice.get(); }
+
+    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    std::string playlistPath() const { return path("tunzel.msl"); }
+
+    // A song file that exists and plays for lengthMs.
+    std::string song(const std::string& name, std::int64_t lengthMs = 60000)
+    {
+        const std::string file = path(name);
+        std::ofstream(file, std::ios::binary) << "x";
+        device->addFile(file, lengthMs);
+        return file;
+    }
+    // A song file that exists but cannot be opened.
+    std::string brokenSong(const std::string& name)
+    {
+        const std::string file = path(name);
+        std::ofstream(file, std::ios::binary) << "x";
+        device->addBrokenFile(file, "Could not determine type of stream.");
+        return file;
+    }
+
+    void writePlaylist(const std::string& bytes) { std::ofstream(playlistPath(), std::ios::binary) << bytes; }
+
+    TForm1& create()
+    {
+        mainWindow = std::make_unique<TForm1>(
+            MainWindowServices{std::move(ownedDevice), &openDialog, path("vivarido")});
+        return *mainWindow;
+    }
+    TForm1& createWith(const std::vector<std::string>& entries)
+    {
+        create();
+        for (const auto& entry : entries)
+            mainWindow->ListBox1->Items().Add(entry);
+        return *mainWindow;
+    }
+
+    std::vector<std::string> entries() const { return mainWindow->ListBox1->Items().lines(); }
+    int selected() const { return mainWindow->ListBox1->ItemIndex(); }
+    bool timerOn() const { return mainWindow->Timer1->Enabled(); }
+    // Runs what the handlers queued, as the message loop would.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    vcl::Application application{dialogs, "vivarido"};
+    ScriptedOpenDialog openDialog;
+    std::unique_ptr<ScriptedMediaDevice> ownedDevice = std::make_unique<ScriptedMediaDevice>();
+    ScriptedMediaDevice* device;
+    std::unique_ptr<TForm1> mainWindow;
+};

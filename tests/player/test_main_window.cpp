@@ -1,0 +1,312 @@
+// The main window: layout, window behaviour, shortcuts, the remembered playlist and the Open command.
+#include "player/MainWindowFixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string kLoadQuestion = "Vivarido has located your last playlist. Load this playlist?";
+const std::string kSaveQuestion = "Save the current Tunzellist?";
+
+TEST_F(MainWindowTest, LayoutHasItsStatedCaptionSizesAndPlaces)
+{
+    TForm1& form = create();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("V I V A R I D O   - EASY  LITTLE  MEDIAPLAYER"));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_LE(form.width(), 430);
+    EXPECT_LE(form.height(), 385);
+    EXPECT_EQ(form.width(), 422);
+    EXPECT_EQ(form.height() - form.MainMenu1->height(), 339);
+
+    const struct {
+        QWidget* control;
+        QRect place;
+        const char* text;
+    } controls[] = {
+        {form.Panel2, {8, 2, 403, 327}, nullptr},
+        {form.BitBtn1, {20, 16, 110, 110}, "PLAY"},
+        {form.BitBtn2, {146, 16, 110, 110}, "STOP"},
+        {form.BitBtn3, {274, 16, 110, 110}, "NEXT"},
+        {form.ListBox1, {18, 136, 319, 125}, nullptr},
+        {form.Panel1, {18, 136, 319, 123}, nullptr},
+        {form.BitBtn5, {16, 276, 43, 33}, "ADD"},
+        {form.Mediaplayer1, {90, 276, 169, 33}, nullptr},
+        {form.BitBtn4, {268, 276, 115, 33}, "PLAY AUDIO CD"},
+        {form.tbGVolume, {356, 162, 25, 77}, nullptr},
+    };
+    for (const auto& c : controls) {
+        QRect place = c.control->geometry();
+        if (c.control == form.Panel2)
+            place.translate(0, -form.MainMenu1->height());
+        EXPECT_EQ(place, c.place) << c.control->metaObject()->className() << " " << (c.text ? c.text : "");
+        if (auto* button = qobject_cast<QPushButton*>(c.control)) {
+            EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
+        }
+    }
+    EXPECT_TRUE(form.Panel1->isVisibleTo(&form));
+    EXPECT_TRUE(form.Label3->text().isEmpty());
+    EXPECT_FALSE(form.Mediaplayer1->Enabled());
+    EXPECT_FALSE(timerOn());
+    EXPECT_EQ(form.Timer1->Interval(), 2000);
+    EXPECT_EQ(form.tbGVolume->value(), 6400);
+    EXPECT_EQ(form.tbGVolume->maximum(), 65535);
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("MAX"));
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("MIN"));
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirItemsShortcutsAndDefault)
+{
+    TForm1& form = create();
+    QStringList popup;
+    for (QAction* action : form.PopupMenu1->actions())
+        popup << action->text();
+    EXPECT_EQ(popup, (QStringList{QStringLiteral("Show Player"), QStringLiteral("Pause"), QStringLiteral("Next"),
+                                  QStringLiteral("Quit")}));
+    EXPECT_EQ(form.PopupMenu1->defaultAction(), form.PopupMenu1->actions()[0]);
+
+    const QList<QAction*> bar = form.MainMenu1->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("File"));
+    EXPECT_EQ(bar[1]->text(), QStringLiteral("About"));
+    QStringList file;
+    for (QAction* action : bar[0]->menu()->actions())
+        file << action->text() + QLatin1Char('=') + action->shortcut().toString();
+    EXPECT_EQ(file, (QStringList{QStringLiteral("Open=Del"), QStringLiteral("Play Audio CD=F1"),
+                                 QStringLiteral("Play/Pause=Ins"), QStringLiteral("Quit=F4")}));
+}
+
+TEST_F(MainWindowTest, ShortcutKeysRunTheirCommands)
+{
+    device->insertCD({60000});
+    TForm1& form = create();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    openDialog.cancel();
+    QTest::keyClick(&form, Qt::Key_Delete);
+    EXPECT_EQ(openDialog.filters().size(), 1u);
+
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(device->log(), (std::vector<std::string>{"openCD", "play"}));
+
+    QTest::keyClick(&form, Qt::Key_Insert);
+    EXPECT_EQ(device->mode(), media::Mode::Paused);
+
+    QTest::keyClick(&form, Qt::Key_F4);
+    EXPECT_TRUE(application.terminated());
+}
+
+TEST_F(MainWindowTest, ClosingHidesAndShowPlayerBringsItBack)
+{
+    TForm1& form = create();
+    form.show();
+    EXPECT_FALSE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(application.terminated());
+
+    form.PopupMenu1->actions()[0]->trigger();
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainWindowTest, QuitClosesTheDeviceAndEndsTheLoop)
+{
+    const std::string a = song("a.mp3");
+    TForm1& form = createWith({a});
+    form.BitBtn1->click();
+    const auto log = device->sharedLog();
+    dialogs.answer(false);
+
+    form.Quit1Click();
+
+    EXPECT_TRUE(form.Quitting());
+    EXPECT_TRUE(application.terminated());
+    EXPECT_EQ(log->back(), "close");
+    EXPECT_FALSE(timerOn());
+    EXPECT_TRUE(form.close());
+}
+
+// --- The remembered playlist ------------------------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::optional<std::string> file;  // the remembered file's bytes, if there is one
+    std::optional<bool> answer;       // the answer to the load question, if one is asked
+    Lines entries;
+    QString label;
+    bool panelVisible;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupLoad : public MainWindowTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartupLoad, OffersTheRememberedPlaylist)
+{
+    const auto& c = GetParam();
+    if (c.file)
+        writePlaylist(*c.file);
+    if (c.answer)
+        dialogs.answer(*c.answer);
+
+    TForm1& form = create();
+
+    EXPECT_EQ(dialogs.texts(), c.answer ? Texts{kLoadQuestion} : Texts{});
+    EXPECT_EQ(entries(), c.entries);
+    EXPECT_EQ(form.Label3->text(), c.label);
+    EXPECT_EQ(form.Panel1->isVisibleTo(&form), c.panelVisible);
+    EXPECT_EQ(form.AppFolder(), dir.path().toStdString() + "/");
+    EXPECT_EQ(CurrentSong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartupLoad,
+    ::testing::Values(StartCase{"NoFile", std::nullopt, std::nullopt, {}, {}, true},
+                      StartCase{"AnsweredNo", "a\r\nb\r\n", false, {}, {}, true},
+                      StartCase{"ThreeLines", "/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n", true,
+                                {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}, QStringLiteral("3"), false},
+                      StartCase{"ZeroBytes", "", true, {}, QStringLiteral("0"), true},
+                      StartCase{"NotUtf8", "/m/caf\xe9.mp3\n", true, {"/m/caf\xe9.mp3"}, QStringLiteral("1"), false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(MainWindowTest, AFolderInPlaceOfTheRememberedFileIsNotOffered)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("tunzel.msl"));
+    TForm1& form = create();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(form.Panel1->isVisibleTo(&form));
+}
+
+struct SaveCase {
+    const char* name;
+    Lines list;
+    std::optional<bool> answer;
+    std::string fileAfter;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class QuitSave : public MainWindowTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(QuitSave, AsksOnlyWithEntriesAndWritesOnlyOnYes)
+{
+    const auto& c = GetParam();
+    createWith(c.list);
+    std::ofstream(playlistPath(), std::ios::binary) << "old\r\n";
+    dialogs.clear();
+    if (c.answer)
+        dialogs.answer(*c.answer);
+
+    mainWindow->Quit1Click();
+
+    EXPECT_EQ(dialogs.texts(), c.answer ? Texts{kSaveQuestion} : Texts{});
+    EXPECT_EQ(readBytes(playlistPath()), c.fileAfter);
+    EXPECT_TRUE(application.terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QuitSave,
+    ::testing::Values(SaveCase{"EmptyListAsksNothing", {}, std::nullopt, "old\r\n"},
+                      SaveCase{"No", {"a"}, false, "old\r\n"},
+                      SaveCase{"Yes", {"/m/a.mp3", "", "/m/caf\xe9.wav"}, true, "/m/a.mp3\r\n\r\n/m/caf\xe9.wav\r\n"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(MainWindowTest, AFailedSaveAtQuitIsReportedAndTheProgramStaysOpen)
+{
+    TForm1& form = createWith({"/m/a.mp3"});
+    // A folder where the file should be cannot be replaced by a file.
+    QDir(dir.path()).mkdir(QStringLiteral("tunzel.msl"));
+    QFile(dir.filePath(QStringLiteral("tunzel.msl/keep"))).open(QIODevice::WriteOnly);
+    dialogs.answer(true);
+
+    form.PopupMenu1->actions()[3]->trigger();
+
+    EXPECT_EQ(dialogs.texts(), (Texts{kSaveQuestion, "Stream write error."}));
+    EXPECT_FALSE(form.Quitting());
+    EXPECT_FALSE(application.terminated());
+    EXPECT_NE(form.Mediaplayer1, nullptr);
+    EXPECT_EQ(entries(), Lines{"/m/a.mp3"});
+}
+
+// --- The Open command's playlist branch and removal -------------------------------------------
+
+TEST_F(MainWindowTest, OpenLoadsAPlaylistWhateverTheCaseOfItsExtension)
+{
+    TForm1& form = createWith({"old"});
+    form.ShowSongCount();
+    for (const char* name : {"list.msl", "LIST2.MSL", "mixed.MsL"}) {
+        std::ofstream(path(name), std::ios::binary) << name << "\r\nsecond\r\n";
+        openDialog.choose(path(name));
+        form.Open1Click();
+        EXPECT_EQ(entries(), (Lines{name, "second"})) << name;
+    }
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("1"));
+    EXPECT_TRUE(device->log().empty());
+    EXPECT_EQ(openDialog.filters().front(),
+              "Music and Audio Files|*.MID; *.WAV; *.MP3;*.ASF;*.WMA;*.KAR|Vivarido Playlist|*.MSL|All Files|*.*");
+
+    openDialog.cancel();
+    form.Open1Click();
+    EXPECT_EQ(entries(), (Lines{"mixed.MsL", "second"}));
+}
+
+TEST_F(MainWindowTest, APlaylistThatCannotBeOpenedIsReportedAndTheListIsKept)
+{
+    TForm1& form = createWith({"keep me"});
+    openDialog.choose(path("vanished.msl"));
+    QAction* open = form.MainMenu1->actions()[0]->menu()->actions()[0];
+
+    open->trigger();
+
+    EXPECT_EQ(dialogs.texts(), Texts{"Cannot open file " + path("vanished.msl") + "."});
+    EXPECT_EQ(entries(), Lines{"keep me"});
+}
+
+TEST_F(MainWindowTest, DoubleClickStopsAndRemovesTheSelectedEntry)
+{
+    const std::string a = song("a.mp3");
+    TForm1& form = createWith({a});
+    form.ApplyPanelRule();
+    form.BitBtn1->click();
+
+    form.ListBox1DblClick();
+
+    EXPECT_EQ(device->mode(), media::Mode::Stopped);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("0"));
+    EXPECT_FALSE(form.Panel1->isVisibleTo(&form));  // the panel waits for its next refresh
+    EXPECT_EQ(selected(), -1);
+}
+
+TEST_F(MainWindowTest, DoubleClickWithNoDeviceOpenReportsItAndRemovesNothing)
+{
+    TForm1& form = createWith({"a", "b"});
+    form.ListBox1->SetItemIndex(1);
+    vcl::guarded([&] { form.ListBox1DblClick(); });
+    EXPECT_EQ(dialogs.texts(), Texts{"No MCI device open."});
+    EXPECT_EQ(entries(), (Lines{"a", "b"}));
+}
+
+}  // namespace
