@@ -1,26 +1,62 @@
 // Program entry: the application object, the windows in their order, then the message loop.
+#include "about/About.h"
+#include "chooser/Unit2.h"
 #include "platform/media/GstMediaDevice.h"
+#include "platform/mixer/AlsaMixer.h"
+#include "platform/shell/QtNotifyIconShell.h"
+#include "platform/shell/WebOpener.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/vcl/OpenDialog.h"
+#include "platform/vcl/StartupFailure.h"
 #include "player/Unit1.h"
 
 #include <QApplication>
+#include <QIcon>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 int main(int argc, char** argv)
 {
+    // With no display at all the program can still say why it cannot start.
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (!display)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
     QApplication qtApplication(argc, argv);
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-256.png")));
 
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
     vcl::QtMessageDialogs dialogs;
     vcl::Application application(dialogs, vcl::applicationTitle(executable));
 
     vcl::QtOpenDialog openDialog;
-    TForm1 form1({std::make_unique<media::GstMediaDevice>(), &openDialog, executable});
-    form1.show();
-    return application.run();
+    shell::QtNotifyIconShell trayShell;
+    shell::QtWebOpener webOpener;
+    mixer::AlsaMixer mixer;
+
+    std::unique_ptr<TForm1> form1;
+    try {
+        form1 = std::make_unique<TForm1>(MainWindowServices{
+            std::make_unique<media::GstMediaDevice>(media::GstMediaDeviceOptions{.synth = &mixer.softwareSynth()}),
+            &openDialog, &trayShell, &mixer, executable});
+    } catch (const std::exception& error) {
+        vcl::reportStartupFailure(error);
+        return 1;
+    }
+    if (!display) {
+        vcl::reportStartupFailure(std::runtime_error("There is no display to show the player on."));
+        return 1;
+    }
+    new TForm2(*form1);  // Quit releases the chooser
+    auto aboutBox = std::make_unique<TAboutBox>(webOpener);
+
+    form1->show();
+    const int exitCode = application.run();
+    delete Form2;
+    return exitCode;
 }

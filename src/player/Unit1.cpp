@@ -1,6 +1,11 @@
 // The main window: layout, menus, window behaviour, playback and the playlist.
 #include "player/Unit1.h"
 
+#include "about/About.h"
+#include "chooser/Unit2.h"
+#include "components/cmpMidiMixer.h"
+#include "components/cmpTrayIcon.h"
+#include "platform/vcl/Component.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Glyphs.h"
 #include "platform/vcl/ListBox.h"
@@ -11,6 +16,7 @@
 #include "platform/vcl/Timer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -81,9 +87,10 @@ bool isPlaylistExtension(std::string extension)
 }  // namespace
 
 TForm1::TForm1(MainWindowServices services)
-    : OpenDialog1(services.openDialog), executablePath_(std::move(services.executablePath))
+    : OpenDialog1(services.openDialog),
+      trayShell_(*services.trayShell),
+      executablePath_(std::move(services.executablePath))
 {
-    Form1 = this;
     setWindowTitle(QStringLiteral("V I V A R I D O   - EASY  LITTLE  MEDIAPLAYER"));
     setToolTip(QStringLiteral("Tunzel Little Mediaplayer"));
     QFont font(QStringLiteral("MS Sans Serif"));
@@ -91,6 +98,11 @@ TForm1::TForm1(MainWindowServices services)
     setFont(font);
     buildLayout(std::move(services.mediaDevice));
     buildMenus();
+    loadComponents(*services.trayShell, *services.mixer);
+    // Connected only now, so the starting position reaches no mixer.
+    connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
+    connect(tbGVolume, &QSlider::sliderReleased, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
+    trayShell_.OnTrayHostChange = [this](bool present) { TrayHostChanged(present); };
 
     // A single fixed border: the client area under the menu bar, no sizing.
     const int menuHeight = MainMenu1->sizeHint().height();
@@ -102,6 +114,7 @@ TForm1::TForm1(MainWindowServices services)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    Form1 = this;
     FormCreate();
 }
 
@@ -172,7 +185,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     Label4 = makeInstruction("Press the ADD BUTTON to put the music in.", 12, 68, false);
     Label5 = makeInstruction("Press PLAY to start the music.", 56, 94, false);
 
-    BitBtn5 = makeButton("ADD", {16, 276, 43, 33}, 13, Qt::yellow, vcl::Glyph::Plus, nullptr);
+    BitBtn5 = makeButton("ADD", {16, 276, 43, 33}, 13, Qt::yellow, vcl::Glyph::Plus, &TForm1::BitBtn5Click);
     BitBtn5->setIcon({});
     BitBtn5->setToolTip(QStringLiteral("Press the ADD button to add songs to your playlist. "));
 
@@ -242,7 +255,8 @@ void TForm1::buildMenus()
     addItem(main1, "Play Audio CD", Qt::Key_F1, &TForm1::PlayAudioCD1Click);
     addItem(main1, "Play/Pause", Qt::Key_Insert, &TForm1::PlayPause1Click);
     addItem(main1, "Quit", Qt::Key_F4, &TForm1::Quit1Click);
-    MainMenu1->addAction(QStringLiteral("About"));
+    QAction* about1 = MainMenu1->addAction(QStringLiteral("About"));
+    connect(about1, &QAction::triggered, this, [this] { vcl::guarded([this] { About1Click(); }); });
     // The shortcuts work while the window has the focus, also when the menu bar is not open.
     addActions(main1->actions());
 
@@ -255,6 +269,21 @@ void TForm1::buildMenus()
     addItem(PopupMenu1, "Pause", {}, &TForm1::PlayPause1Click);
     addItem(PopupMenu1, "Next", {}, &TForm1::Next1Click);
     addItem(PopupMenu1, "Quit", {}, &TForm1::Quit1Click);
+}
+
+void TForm1::loadComponents(shell::NotifyIconShell& trayShell, mixer::Mixer& mixer)
+{
+    vcl::LayoutReading reading;
+    TrayIcon1 = reading.add(new TTrayIcon(this, trayShell));
+    TrayIcon1->SetIcon(QApplication::windowIcon());
+    TrayIcon1->SetEnabled(true);
+    TrayIcon1->SetHint(QStringLiteral("VIVARIDO"));
+    TrayIcon1->SetPopupMenu(PopupMenu1);
+    TrayIcon1->SetAutoShow(true);
+    MidiMixer1 = reading.add(new TMidiMixer(this, mixer));
+    MidiMixer1->SetMidiDeviceID(-2);
+    MidiMixer1->SetActive(true);
+    reading.finish();
 }
 
 // --- Window behaviour ---------------------------------------------------------------------------
@@ -293,7 +322,16 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    hide();
+    if (trayShell_.trayHostPresent())
+        hide();
+    else
+        showMinimized();
+}
+
+void TForm1::TrayHostChanged(bool present)
+{
+    if (!present && !FQuitting && isHidden())
+        showMinimized();
 }
 
 void TForm1::ShowForm1Click()
@@ -304,10 +342,34 @@ void TForm1::ShowForm1Click()
     setFocus();
 }
 
+void TForm1::About1Click()
+{
+    AboutBox->ShowModal();
+}
+
+void TForm1::BitBtn5Click()
+{
+    Form2->ShowModal();
+    // Quit chosen while the chooser was shown waited for its showing to end.
+    if (FQuitting)
+        FinishQuit();
+}
+
 void TForm1::Quit1Click()
 {
     SaveRememberedPlaylist();
     FQuitting = true;
+    if (Form2 && Form2->isVisible()) {
+        // The chooser's showing runs below this handler; once it has returned, ADD finishes the quit.
+        Form2->endModalShowing();
+        return;
+    }
+    FinishQuit();
+}
+
+void TForm1::FinishQuit()
+{
+    delete Form2;
     Timer1->SetEnabled(false);
     delete Mediaplayer1;
     Mediaplayer1 = nullptr;
@@ -447,6 +509,15 @@ void TForm1::Open1Click()
         Timer1->SetEnabled(false);
         dialogs().showError("Having trouble playing this.");
     }
+}
+
+// --- Volume -------------------------------------------------------------------------------------
+
+void TForm1::tbGVolumeChange()
+{
+    // The top end, position 0, is the loudest; both channels get the same value.
+    const std::int32_t volume = MidiMixer1->Maximum(mcOutputVolume) - tbGVolume->value();
+    MidiMixer1->SetValue(mcOutputVolume, {volume, volume});
 }
 
 // --- Playlist -----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/media/MediaDevice.h"
+#include "platform/shell/NotifyIcon.h"
 
 #include <QWidget>
 
@@ -15,6 +16,12 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QSlider;
+class TMidiMixer;
+class TTrayIcon;
+
+namespace mixer {
+class Mixer;
+}
 
 namespace vcl {
 class OpenDialog;
@@ -27,6 +34,8 @@ class TTimer;
 struct MainWindowServices {
     std::unique_ptr<media::MediaDevice> mediaDevice;
     vcl::OpenDialog* openDialog = nullptr;
+    shell::NotifyIconShell* trayShell = nullptr;
+    mixer::Mixer* mixer = nullptr;
     // The running executable's full path; the remembered playlist lives in its folder.
     std::string executablePath;
 };
@@ -37,6 +46,8 @@ extern int CurrentSong;
 
 class TForm1 : public QWidget {
 public:
+    // Opening the mixer while the layout is read may fail: the error then leaves the constructor,
+    // the half-made window is gone again, and FormCreate has not run.
     explicit TForm1(MainWindowServices services);
     ~TForm1() override;
 
@@ -62,12 +73,16 @@ public:
     QMenuBar* MainMenu1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     vcl::TTimer* Timer1 = nullptr;
+    TTrayIcon* TrayIcon1 = nullptr;
+    TMidiMixer* MidiMixer1 = nullptr;
 
     const std::string& AppFolder() const { return FAppFolder; }
     bool Quitting() const { return FQuitting; }
 
     // Handlers.
     void FormCreate();
+    void About1Click();
+    void BitBtn5Click();
     void ShowForm1Click();
     void Quit1Click();
     void BitBtn1Click();
@@ -81,6 +96,7 @@ public:
     void Timer1Timer();
     void Open1Click();
     void ListBox1DblClick();
+    void tbGVolumeChange();
 
     // The playlist operations that the chooser and the Open command use.
     void ShowSongCount();
@@ -95,7 +111,13 @@ protected:
 private:
     void buildLayout(std::unique_ptr<media::MediaDevice> device);
     void buildMenus();
+    // The non-visual components, read as a stored layout: the icon shows at once, the mixer opens last.
+    void loadComponents(shell::NotifyIconShell& trayShell, mixer::Mixer& mixer);
+    // Where no notification area shows the icon, a hidden window would leave no way back to it.
+    void TrayHostChanged(bool present);
     void FormMouseDown(QMouseEvent* event);
+    // Releases the chooser and the media player control and ends the program.
+    void FinishQuit();
     void LoadRememberedPlaylist();
     void SaveRememberedPlaylist();
     std::string RememberedPlaylistPath() const;
@@ -103,6 +125,7 @@ private:
     void QueueNext();
 
     vcl::OpenDialog* OpenDialog1;
+    shell::NotifyIconShell& trayShell_;
     std::string executablePath_;
     std::string FAppFolder;
     bool FQuitting = false;

@@ -1,5 +1,6 @@
 // Tests of the GStreamer media device against real files and a disc image, with a fake sound output.
 #include "media/MediaFixtures.h"
+#include "media/SoundCapture.h"
 #include "platform/media/GstMediaDevice.h"
 
 #include <QCoreApplication>
@@ -468,38 +469,18 @@ QString runText(const QString& program, const QStringList& args)
 
 TEST(SoundOutput, TheDefaultOutputCarriesTheTone)
 {
-    if (runText(QStringLiteral("pactl"), {QStringLiteral("info")}).isEmpty())
+    if (!mediatest::SoundCapture::serverReachable())
         GTEST_SKIP() << "no sound server is reachable (pactl info fails)";
-    const QString sink = runText(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
-    ASSERT_FALSE(sink.isEmpty());
-    const std::string capture = fixture("capture.wav");
-
-    QProcess recorder;
-    recorder.start(QStringLiteral("parecord"),
-                   {QStringLiteral("-d"), sink + QStringLiteral(".monitor"), QStringLiteral("--file-format=wav"),
-                    QString::fromStdString(capture)});
-    ASSERT_TRUE(recorder.waitForStarted());
-    std::this_thread::sleep_for(500ms);
+    mediatest::SoundCapture capture(fixture("capture.wav"));
+    ASSERT_TRUE(capture.started());
 
     GstMediaDevice device;  // the desktop's default output
     device.openFile(fixture("tone.wav"));
     EXPECT_TRUE(playToTheEnd(device));
     device.close();
-    std::this_thread::sleep_for(300ms);
-    recorder.terminate();
-    ASSERT_TRUE(recorder.waitForFinished(5000));
 
-    QProcess stat;
-    stat.setProcessChannelMode(QProcess::MergedChannels);
-    stat.start(QStringLiteral("sox"), {QString::fromStdString(capture), QStringLiteral("-n"), QStringLiteral("stat")});
-    ASSERT_TRUE(stat.waitForFinished(10000));
-    const QString report = QString::fromLocal8Bit(stat.readAll());
-    double rms = 0;
-    for (const QString& line : report.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("RMS     amplitude:")))
-            rms = line.section(QLatin1Char(':'), 1).trimmed().toDouble();
     // The tone is at half scale (RMS about 0.35); silence and hiss stay far below 0.05.
-    EXPECT_GT(rms, 0.05) << report.toStdString();
+    EXPECT_GT(capture.stopAndMeasure(), 0.05);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 // A main window on scripted platform services, with songs as real (empty) files in a temporary folder.
 #pragma once
 
+#include "fakes/RecordingShell.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedMediaDevice.h"
 #include "fakes/ScriptedOpenDialog.h"
+#include "fakes/SimulatedCard.h"
+#include "fakes/SimulatedMixer.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
@@ -12,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,7 +23,20 @@
 
 class MainWindowTest : public ::testing::Test {
 public:
-    MainWindowTest() { device = ownedDevice.get(); }
+    MainWindowTest()
+    {
+        device = ownedDevice.get();
+        mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
+    }
+    ~MainWindowTest() override
+    {
+        mainWindow.reset();
+        // A test that quit has told every event loop to end; an application loop run once clears that.
+        if (application.terminated()) {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+    }
 
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
     std::string playlistPath() const { return path("tunzel.msl"); }
@@ -43,10 +60,15 @@ public:
 
     void writePlaylist(const std::string& bytes) { std::ofstream(playlistPath(), std::ios::binary) << bytes; }
 
+    // A sound card for the mixer to open; tests that want another shape add theirs first.
     TForm1& create()
     {
+        if (!cardAdded) {
+            mixer.addDevice(simulated::device({}));
+            cardAdded = true;
+        }
         mainWindow = std::make_unique<TForm1>(
-            MainWindowServices{std::move(ownedDevice), &openDialog, path("vivarido")});
+            MainWindowServices{std::move(ownedDevice), &openDialog, &trayShell, &mixer, path("vivarido")});
         return *mainWindow;
     }
     TForm1& createWith(const std::vector<std::string>& entries)
@@ -67,6 +89,9 @@ public:
     ScriptedDialogs dialogs;
     vcl::Application application{dialogs, "vivarido"};
     ScriptedOpenDialog openDialog;
+    RecordingShell trayShell;
+    SimulatedMixer mixer;
+    bool cardAdded = false;
     std::unique_ptr<ScriptedMediaDevice> ownedDevice = std::make_unique<ScriptedMediaDevice>();
     ScriptedMediaDevice* device;
     std::unique_ptr<TForm1> mainWindow;

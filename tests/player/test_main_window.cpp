@@ -1,4 +1,5 @@
 // The main window: layout, window behaviour, shortcuts, the remembered playlist and the Open command.
+#include "chooser/Unit2.h"
 #include "player/MainWindowFixture.h"
 
 #include <QAction>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -146,6 +148,28 @@ TEST_F(MainWindowTest, QuitClosesTheDeviceAndEndsTheLoop)
     EXPECT_EQ(log->back(), "close");
     EXPECT_FALSE(timerOn());
     EXPECT_TRUE(form.close());
+}
+
+TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeReleasingIt)
+{
+    TForm1& form = create();
+    QPointer<TForm2> chooser = new TForm2(form);
+    bool shownAtQuit = false;
+    bool keptUntilItsShowingEnded = false;
+    QTimer::singleShot(0, [&] {
+        shownAtQuit = chooser && chooser->isVisible();
+        form.PopupMenu1->actions()[3]->trigger();
+        keptUntilItsShowingEnded = !chooser.isNull();
+    });
+
+    form.BitBtn5->click();  // the modal showing runs until Quit ends it
+
+    EXPECT_TRUE(shownAtQuit);
+    EXPECT_TRUE(keptUntilItsShowingEnded);
+    EXPECT_TRUE(chooser.isNull());
+    EXPECT_EQ(Form2, nullptr);
+    EXPECT_EQ(form.Mediaplayer1, nullptr);
+    EXPECT_TRUE(application.terminated());
 }
 
 // --- The remembered playlist ------------------------------------------------------------------

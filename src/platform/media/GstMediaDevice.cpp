@@ -100,10 +100,19 @@ std::string fileError(const std::string& fileName, const char* what)
 
 }  // namespace
 
-GstMediaDevice::GstMediaDevice(GstMediaDeviceOptions options) : options_(std::move(options)) {}
+GstMediaDevice::GstMediaDevice(GstMediaDeviceOptions options) : options_(std::move(options))
+{
+    if (options_.synth)
+        synthSubscription_ = options_.synth->subscribe([this](const mixer::SoftwareSynth::Level&) {
+            if (isMidi_)
+                applySynthLevel();
+        });
+}
 
 GstMediaDevice::~GstMediaDevice()
 {
+    if (options_.synth)
+        options_.synth->unsubscribe(synthSubscription_);
     close();
 }
 
@@ -210,7 +219,7 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
         failOpen("The medium holds neither sound nor pictures.");
     if (isCD_)
         prepareCD();
-    raiseMidiGain();
+    prepareMidi();
     mode_ = Mode::Stopped;
     atEnd_ = false;
     lastPositionMs_ = 0;
@@ -312,20 +321,33 @@ bool GstMediaDevice::moveToTrackOf(std::int64_t ms)
     return trackStarts_[static_cast<std::size_t>(track)] == ms;
 }
 
-void GstMediaDevice::raiseMidiGain()
+void GstMediaDevice::prepareMidi()
 {
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline_));
     gst_iterator_foreach(
         it,
-        [](const GValue* item, gpointer) {
+        [](const GValue* item, gpointer found) {
             auto* element = GST_ELEMENT(g_value_get_object(item));
             GstElementFactory* factory = gst_element_get_factory(element);
             if (factory != nullptr &&
-                std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") == 0)
+                std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") == 0) {
                 g_object_set(element, "synth-gain", kMidiGain, nullptr);
+                *static_cast<bool*>(found) = true;
+            }
         },
-        nullptr);
+        &isMidi_);
     gst_iterator_free(it);
+    if (isMidi_)
+        applySynthLevel();
+}
+
+void GstMediaDevice::applySynthLevel()
+{
+    if (options_.synth == nullptr || pipeline_ == nullptr)
+        return;
+    const auto& level = options_.synth->level();
+    g_object_set(pipeline_, "volume", level.volume / double(mixer::SoftwareSynth::kFullVolume), "mute",
+                 level.muted ? TRUE : FALSE, nullptr);
 }
 
 GstElement* GstMediaDevice::makeVideoSink() const
@@ -376,6 +398,7 @@ void GstMediaDevice::close()
     bus_ = nullptr;
     pipeline_ = nullptr;
     isCD_ = false;
+    isMidi_ = false;
     mode_ = Mode::NotReady;
     atEnd_ = false;
     endMs_ = 0;

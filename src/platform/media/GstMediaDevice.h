@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/media/MediaDevice.h"
+#include "platform/mixer/SoftwareSynth.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,8 @@ struct GstMediaDeviceOptions {
     std::string audioSink = "autoaudiosink";
     // The CD drive; a BIN/CUE image works as well, which is how the tests play a disc.
     std::string cdDevice = "/dev/cdrom";
+    // The software synthesizer's volume and mute, which MIDI playback follows; none: full and unmuted.
+    mixer::SoftwareSynth* synth = nullptr;
 };
 
 class GstMediaDevice final : public MediaDevice {
@@ -58,7 +61,9 @@ private:
     std::string openErrorText(GstMessage* error, const std::string& missingCaps) const;
     void prepareCD();
     bool moveToTrackOf(std::int64_t ms);  // true when that is the target itself
-    void raiseMidiGain();
+    // Tunes the MIDI synthesizer, if the medium is played by one, and makes it follow the synth level.
+    void prepareMidi();
+    void applySynthLevel();
     GstElement* makeVideoSink() const;
     void requireOpen() const;
     // Reads what GStreamer's threads have posted since the last call; the end of the medium arrives here.
@@ -75,6 +80,8 @@ private:
     GstElement* pipeline_ = nullptr;
     GstBus* bus_ = nullptr;
     bool isCD_ = false;
+    bool isMidi_ = false;
+    int synthSubscription_ = 0;
     Mode mode_ = Mode::NotReady;
     bool atEnd_ = false;
     std::int64_t endMs_ = 0;  // the length once the end has been reached

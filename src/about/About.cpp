@@ -1,0 +1,153 @@
+// The About window.
+#include "about/About.h"
+
+#include "platform/shell/NotifyIcon.h"
+#include "platform/vcl/Application.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// The page address is built in a field of this many characters, terminating zero included.
+constexpr qsizetype kAddressField = 80;
+
+QFont face(const QString& family, int pixels, bool bold, bool underline = false)
+{
+    QFont result(family);
+    result.setPixelSize(pixels);
+    result.setBold(bold);
+    result.setUnderline(underline);
+    return result;
+}
+
+QFrame* frame(QWidget* parent, QRect place, int shape, int lineWidth)
+{
+    auto* result = new QFrame(parent);
+    result->setGeometry(place);
+    result->setFrameStyle(shape | QFrame::Sunken);
+    result->setLineWidth(lineWidth);
+    return result;
+}
+
+QLabel* label(QWidget* parent, QRect place, const QString& text, const QFont& typeface, const QColor& colour)
+{
+    auto* result = new QLabel(text, parent);
+    result->setGeometry(place);
+    result->setFont(typeface);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    result->setPalette(palette);
+    return result;
+}
+
+// A label that reports a click: the left button pressed and released over it.
+class ClickLabel final : public QLabel {
+public:
+    ClickLabel(std::function<void()> onClick, QWidget* parent) : QLabel(parent), onClick_(std::move(onClick)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { pressed_ = event->button() == Qt::LeftButton; }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool clicked =
+            pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        pressed_ = false;
+        if (clicked)
+            vcl::guarded(onClick_);
+    }
+
+private:
+    std::function<void()> onClick_;
+    bool pressed_ = false;
+};
+
+}  // namespace
+
+TAboutBox* AboutBox = nullptr;
+
+TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      opener_(opener)
+{
+    AboutBox = this;
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(297, 249);
+    // The face in the button colour; the texts keep the window's text colour role.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+    setFont(face(QStringLiteral("System"), 13, false));
+
+    Bevel1 = frame(this, {2, 2, 293, 199}, QFrame::Box, 1);
+    // Two lowered bevels of 3 pixels each.
+    Panel1 = frame(this, {6, 8, 285, 189}, QFrame::Panel, 6);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(6, 6, 61, 55);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/about-emblem.png")));
+
+    ProductName = label(Panel1, {70, 6, 201, 37}, QStringLiteral("VIVARIDO"),
+                        face(QStringLiteral("MS Sans Serif"), 32, true), QColor(0x00, 0x80, 0x80));
+    Version = label(Panel1, {114, 44, 76, 13}, QStringLiteral("Version 1.41 "),
+                    face(QStringLiteral("MS Sans Serif"), 11, true), Qt::black);
+
+    URLLABEL = new ClickLabel([this] { URLLABELClick(URLLABEL); }, Panel1);
+    URLLABEL->setGeometry(44, 164, 188, 16);
+    URLLABEL->setText(QStringLiteral(VIVARIDO_SITE));
+    URLLABEL->setFont(face(QStringLiteral("System"), 13, true, true));
+    QPalette urlPalette = URLLABEL->palette();
+    urlPalette.setColor(QPalette::WindowText, Qt::blue);
+    URLLABEL->setPalette(urlPalette);
+    URLLABEL->setCursor(Qt::PointingHandCursor);
+
+    Panel2 = frame(this, {2, 204, 295, 45}, QFrame::Panel, 1);
+
+    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/pictures/ok-glyph.png")), QStringLiteral("OK"), Panel2);
+    BitBtn1->setGeometry(76, 6, 125, 31);
+    BitBtn1->setFont(face(QStringLiteral("Comic Sans MS"), 21, true));
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TAboutBox::~TAboutBox()
+{
+    if (AboutBox == this)
+        AboutBox = nullptr;
+}
+
+int TAboutBox::ShowModal()
+{
+    if (!placed_) {
+        // An explicit move also keeps Qt from placing the window again at later showings.
+        const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
+        QRect place(QPoint(), frameGeometry().size());
+        place.moveCenter(screen.center());
+        move(place.topLeft());
+        placed_ = true;
+    }
+    return exec();
+}
+
+void TAboutBox::URLLABELClick(QObject*)
+{
+    opener_.open(shell::fitField(URLLABEL->text() + QStringLiteral("/harbel.htm"), kAddressField));
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,37 @@
+// The mixer functions on the ALSA simple mixer (libasound).
+//
+// - Mixer 0 is ALSA's `default` mixer (the desktop's sound server where there is one); mixer n >= 1 is the
+//   n-th sound card.
+// - MIDI output 0 and the MIDI mapper are the program's software synthesizer, which plays through `default`;
+//   MIDI output n >= 1 is the n-th card with a raw MIDI port. Each opens the mixer it plays through.
+// - One destination, the speaker line: the first of Master, Speaker, PCM, Headphone with a playback volume,
+//   with its volume, its mute (the playback switch turned off) and Bass / Treble elements as tone controls.
+//   No such element: no destination.
+// - Its one source, the synthesizer line: a Synth or MIDI element where the card has one, otherwise the
+//   software synthesizer (one channel, volume and mute), whose level softwareSynth() keeps for MIDI playback.
+// - Volumes are presented as 0 to 65535 and scaled to each element's own range.
+// - Changes are read from the mixer's poll descriptors by socket notifiers on the UI thread.
+#pragma once
+
+#include "platform/mixer/DeviceMixer.h"
+#include "platform/mixer/SoftwareSynth.h"
+
+namespace mixer {
+
+class AlsaMixer final : public DeviceMixer {
+public:
+    AlsaMixer();
+    ~AlsaMixer() override;
+    AlsaMixer(const AlsaMixer&) = delete;
+    AlsaMixer& operator=(const AlsaMixer&) = delete;
+
+    SoftwareSynth& softwareSynth() { return synth_; }
+
+protected:
+    MMRESULT openDevice(std::uint32_t id, bool midiOut, Notify notify, std::unique_ptr<MixerDevice>& device) override;
+
+private:
+    SoftwareSynth synth_;
+};
+
+}  // namespace mixer

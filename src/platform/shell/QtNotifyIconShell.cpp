@@ -1,0 +1,126 @@
+// Notification-area requests carried out with QSystemTrayIcon.
+#include "platform/shell/QtNotifyIconShell.h"
+
+#include "platform/vcl/Application.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace shell {
+
+QtNotifyIconShell::QtNotifyIconShell() : present_(QSystemTrayIcon::isSystemTrayAvailable())
+{
+    // On X11 the platform plugin announces tray hosts coming and going with this signal, the same one
+    // QSystemTrayIcon uses to dock again; other platforms do not have it, and their answer never changes.
+    // The interface's class is private to Qt; it derives from QObject alone, so the pointer is its QObject.
+    auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    if (native && QGuiApplication::platformName() == QLatin1String("xcb") &&
+        native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(trayWindowChanged(QScreen*)));
+}
+
+QtNotifyIconShell::~QtNotifyIconShell() = default;
+
+std::intptr_t QtNotifyIconShell::mouseCode(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        return WM_LBUTTONDOWN;
+    case QSystemTrayIcon::DoubleClick:
+        return WM_LBUTTONDBLCLK;
+    case QSystemTrayIcon::Context:
+        return WM_RBUTTONDOWN;
+    case QSystemTrayIcon::MiddleClick:
+        return WM_MBUTTONDOWN;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return 0;
+}
+
+void QtNotifyIconShell::request(unsigned message, const NotifyIconData& data)
+{
+    const Name name{data.window, data.id};
+    const auto found = icons_.find(name);
+    switch (message) {
+    case NIM_ADD: {
+        if (found != icons_.end() || !data.window)
+            return;
+        Icon& icon = icons_[name];
+        icon.window = data.window;
+        icon.tray = std::make_unique<QSystemTrayIcon>();
+        connect(icon.tray.get(), &QSystemTrayIcon::activated, this,
+                [this, name](QSystemTrayIcon::ActivationReason reason) { activated(name, reason); });
+        connect(data.window, &QObject::destroyed, this, &QtNotifyIconShell::forget, Qt::UniqueConnection);
+        apply(icon, data, data.flags);
+        icon.tray->show();
+        return;
+    }
+    case NIM_MODIFY:
+        if (found != icons_.end())
+            apply(found->second, data, data.flags);
+        return;
+    case NIM_DELETE:
+        if (found != icons_.end())
+            icons_.erase(found);
+        return;
+    default:
+        return;
+    }
+}
+
+void QtNotifyIconShell::apply(Icon& icon, const NotifyIconData& data, unsigned flags)
+{
+    if (flags & NIF_MESSAGE) {
+        icon.callbackMessage = data.callbackMessage;
+        icon.posts = true;
+    }
+    if (flags & NIF_ICON)
+        icon.tray->setIcon(data.icon);
+    if (flags & NIF_TIP)
+        icon.tray->setToolTip(data.tip);
+}
+
+void QtNotifyIconShell::activated(const Name& name, QSystemTrayIcon::ActivationReason reason)
+{
+    const auto found = icons_.find(name);
+    const std::intptr_t code = mouseCode(reason);
+    if (found == icons_.end() || !found->second.posts || !found->second.window || code == 0)
+        return;
+    found->second.window->post(found->second.callbackMessage, static_cast<std::uintptr_t>(name.second), code);
+}
+
+void QtNotifyIconShell::forget(QObject* window)
+{
+    std::erase_if(icons_, [window](const auto& entry) { return entry.first.first == window; });
+}
+
+QPoint QtNotifyIconShell::cursorPos() const
+{
+    return QCursor::pos();
+}
+
+void QtNotifyIconShell::popupMenu(QMenu& menu, QPoint at)
+{
+    // A Qt pop-up grabs keyboard and mouse as it opens, which is what bringing the hidden window to the
+    // front achieves elsewhere: the menu takes the keys and closes on a click outside it.
+    menu.exec(at);
+}
+
+bool QtNotifyIconShell::trayHostPresent() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtNotifyIconShell::trayWindowChanged(QScreen*)
+{
+    const bool present = trayHostPresent();
+    if (present == present_)
+        return;
+    present_ = present;
+    if (OnTrayHostChange)
+        vcl::guarded([&] { OnTrayHostChange(present); });
+}
+
+}  // namespace shell

@@ -1,0 +1,62 @@
+// Recording the default output's monitor and measuring it with sox.
+#include "media/SoundCapture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace mediatest {
+namespace {
+
+QString runText(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+bool SoundCapture::serverReachable()
+{
+    return !runText(QStringLiteral("pactl"), {QStringLiteral("info")}).isEmpty();
+}
+
+SoundCapture::SoundCapture(std::string file) : file_(std::move(file))
+{
+    const QString sink = runText(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
+    if (sink.isEmpty())
+        return;
+    recorder_.start(QStringLiteral("parecord"), {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
+                                                 QStringLiteral("--file-format=wav"), QString::fromStdString(file_)});
+    started_ = recorder_.waitForStarted();
+    // The recorder needs a moment before it hears anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+SoundCapture::~SoundCapture()
+{
+    if (recorder_.state() != QProcess::NotRunning) {
+        recorder_.kill();
+        recorder_.waitForFinished(5000);
+    }
+}
+
+double SoundCapture::stopAndMeasure()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    recorder_.terminate();
+    recorder_.waitForFinished(5000);
+    QProcess stat;
+    stat.setProcessChannelMode(QProcess::MergedChannels);
+    stat.start(QStringLiteral("sox"), {QString::fromStdString(file_), QStringLiteral("-n"), QStringLiteral("stat")});
+    stat.waitForFinished(10000);
+    const QString report = QString::fromLocal8Bit(stat.readAll());
+    for (const QString& line : report.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("RMS     amplitude:")))
+            return line.section(QLatin1Char(':'), 1).trimmed().toDouble();
+    return 0;
+}
+
+}  // namespace mediatest

@@ -1,0 +1,173 @@
+// The icon on a real tray host: Xvfb with trayer, the real shell layer, xdotool for the mouse.
+#include "components/cmpTrayIcon.h"
+#include "fakes/ScriptedDialogs.h"
+#include "platform/shell/QtNotifyIconShell.h"
+#include "platform/vcl/Application.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (condition())
+            return true;
+        QTest::qWait(50);
+    }
+    return condition();
+}
+
+class TrayDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X display (run under scripts/test-session.sh)";
+        for (const char* tool : {"trayer", "xdotool", "xwininfo"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        shell = std::make_unique<shell::QtNotifyIconShell>();
+        // A host stopped by an earlier test is seen gone only once the loop has read the X events.
+        if (!waitFor([this] { return !shell->trayHostPresent(); }, 3000))
+            GTEST_SKIP() << "the display already has a tray host; this test brings its own";
+        shell->OnTrayHostChange = [this](bool present) { hostChanges.push_back(present); };
+    }
+
+    void TearDown() override { stopTrayer(); }
+
+    void startTrayer()
+    {
+        trayer = std::make_unique<QProcess>();
+        trayer->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"),
+                                                 QStringLiteral("--align"), QStringLiteral("left"),
+                                                 QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                                                 QStringLiteral("--width"), QStringLiteral("120"),
+                                                 QStringLiteral("--height"), QStringLiteral("32")});
+        ASSERT_TRUE(trayer->waitForStarted(5000));
+    }
+
+    void stopTrayer()
+    {
+        if (!trayer)
+            return;
+        trayer->terminate();
+        if (!trayer->waitForFinished(5000))
+            trayer->kill();
+        trayer->waitForFinished(5000);
+        trayer.reset();
+    }
+
+    // The windows inside trayer's panel.
+    QString panelTree() const
+    {
+        const QString pid = QString::number(trayer->processId());
+        const QStringList panels =
+            output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), pid,
+                                               QStringLiteral("--name"), QStringLiteral("^panel$")})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString tree;
+        for (const QString& panel : panels)
+            tree += output(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
+        return tree;
+    }
+
+    // Our own window that trayer has embedded, or 0.
+    WId dockedIcon() const
+    {
+        const QString tree = panelTree();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->testAttribute(Qt::WA_WState_Created) &&
+                tree.contains(QStringLiteral("0x") + QString::number(widget->winId(), 16) + QLatin1Char(' ')))
+                return widget->winId();
+        return 0;
+    }
+
+    ScriptedDialogs dialogs;
+    vcl::Application application{dialogs, "Vivarido"};
+    std::unique_ptr<shell::QtNotifyIconShell> shell;
+    std::unique_ptr<QProcess> trayer;
+    std::vector<bool> hostChanges;
+};
+
+TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
+{
+    startTrayer();
+    ASSERT_TRUE(waitFor([this] { return !hostChanges.empty(); })) << "no word of the tray host";
+    EXPECT_EQ(hostChanges, std::vector<bool>{true});
+    EXPECT_TRUE(shell->trayHostPresent());
+
+    std::vector<std::string> log;
+    QObject owner;
+    QMenu menu;
+    QObject::connect(menu.addAction(QStringLiteral("Show Player")), &QAction::triggered, &menu,
+                     [&] { log.push_back("item Show Player"); });
+    menu.addAction(QStringLiteral("Quit"));
+    auto* tray = new TTrayIcon(&owner, *shell);
+    tray->OnLeftBtnClick = [&](QObject*) { log.push_back("left"); };
+    tray->OnLeftBtnDblClick = [&](QObject*) { log.push_back("double"); };
+    tray->SetIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
+    tray->SetEnabled(true);
+    tray->SetHint(QStringLiteral("VIVARIDO"));
+    tray->SetPopupMenu(&menu);
+    tray->SetAutoShow(true);
+
+    WId icon = 0;
+    ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock:\n"
+                                                                      << panelTree().toStdString();
+
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon),
+                       QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] { return log.size() >= 3; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(log, (std::vector<std::string>{"left", "double", "item Show Player"}));
+    EXPECT_TRUE(dialogs.shown().empty());
+
+    delete tray;
+    EXPECT_TRUE(waitFor([this] { return dockedIcon() == 0; })) << "the icon stayed after its component went";
+}
+
+TEST_F(TrayDesktop, ATrayHostThatGoesAndComesBackIsReportedAndTheIconDocksAgain)
+{
+    QObject owner;
+    auto* tray = new TTrayIcon(&owner, *shell);
+    tray->SetIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
+    tray->SetHint(QStringLiteral("VIVARIDO"));
+    tray->SetEnabled(true);  // with no tray host: taken silently
+
+    startTrayer();
+    ASSERT_TRUE(waitFor([this] { return dockedIcon() != 0; })) << "the icon did not dock when the host came";
+
+    stopTrayer();
+    ASSERT_TRUE(waitFor([this] { return hostChanges.size() >= 2; })) << "no word of the host going";
+    EXPECT_FALSE(shell->trayHostPresent());
+
+    startTrayer();
+    ASSERT_TRUE(waitFor([this] { return dockedIcon() != 0; })) << "the icon did not dock again";
+    EXPECT_EQ(hostChanges, (std::vector<bool>{true, false, true}));
+    delete tray;
+}
+
+}  // namespace
