@@ -120,6 +120,7 @@ TForm1::TForm1(MainWindowServices services)
 
 TForm1::~TForm1()
 {
+    trayShell_.OnTrayHostChange = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }

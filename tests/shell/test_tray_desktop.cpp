@@ -1,6 +1,11 @@
 // The icon on a real tray host: Xvfb with trayer, the real shell layer, xdotool for the mouse.
 #include "components/cmpTrayIcon.h"
 #include "fakes/ScriptedDialogs.h"
+#include "fakes/ScriptedMediaDevice.h"
+#include "fakes/ScriptedOpenDialog.h"
+#include "fakes/SimulatedCard.h"
+#include "fakes/SimulatedMixer.h"
+#include "player/Unit1.h"
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/vcl/Application.h"
 
@@ -8,6 +13,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -168,6 +174,35 @@ TEST_F(TrayDesktop, ATrayHostThatGoesAndComesBackIsReportedAndTheIconDocksAgain)
     ASSERT_TRUE(waitFor([this] { return dockedIcon() != 0; })) << "the icon did not dock again";
     EXPECT_EQ(hostChanges, (std::vector<bool>{true, false, true}));
     delete tray;
+}
+
+TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)
+{
+    startTrayer();
+    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
+
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
+    ScriptedOpenDialog openDialog;
+    SimulatedMixer mixer;
+    mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
+    mixer.addDevice(simulated::device({}));
+    QTemporaryDir dir;
+    TForm1 form({std::make_unique<ScriptedMediaDevice>(), &openDialog, shell.get(), &mixer,
+                 dir.filePath(QStringLiteral("vivarido")).toStdString()});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.close();
+    ASSERT_FALSE(form.isVisible()) << "with a tray host, closing hides the window";
+
+    WId icon = 0;
+    ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock";
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon),
+                       QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+
+    EXPECT_TRUE(waitFor([&] { return form.isVisible(); }, 5000)) << "the window stayed hidden";
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 }  // namespace

@@ -93,6 +93,18 @@ std::string capsNameOfMissingPlugin(GstMessage* message)
     return name;
 }
 
+// Runs on a streaming thread just before the first picture. It only hands the sink the window, which
+// is fixed for the pipeline's life, and touches nothing else of the program's.
+GstBusSyncReply attachWindow(GstBus*, GstMessage* message, gpointer windowId)
+{
+    if (!gst_is_video_overlay_prepare_window_handle_message(message))
+        return GST_BUS_PASS;
+    gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)),
+                                        reinterpret_cast<guintptr>(windowId));
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
 std::string fileError(const std::string& fileName, const char* what)
 {
     return "Cannot open \"" + fileName + "\": " + what;
@@ -169,6 +181,8 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
         throw MediaDeviceError("GStreamer's playbin element is not installed.");
     gst_object_ref_sink(pipeline_);
     bus_ = gst_element_get_bus(pipeline_);
+    if (!videoSinkFactory_.empty())
+        gst_bus_set_sync_handler(bus_, attachWindow, reinterpret_cast<gpointer>(windowId_), nullptr);
     isCD_ = isCD;
 
     GError* error = nullptr;
@@ -353,10 +367,10 @@ void GstMediaDevice::applySynthLevel()
 GstElement* GstMediaDevice::makeVideoSink() const
 {
     if (!videoSinkFactory_.empty()) {
-        if (GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr)) {
-            gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), windowId_);
+        // The window is handed over only when the first picture comes (attachWindow): a sink that has it
+        // from the start paints it black, also for a medium without pictures.
+        if (GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr))
             return sink;
-        }
     }
     // Pictures nobody is to see still need a sink, or playbin would open a window of its own.
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
@@ -366,6 +380,8 @@ GstElement* GstMediaDevice::makeVideoSink() const
 
 void GstMediaDevice::setDisplayWindow(std::uintptr_t windowId)
 {
+    if (windowId == windowId_)
+        return;
     windowId_ = windowId;
     videoSinkFactory_.clear();
     if (windowId == 0)
