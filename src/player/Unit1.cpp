@@ -154,9 +154,6 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     BitBtn1 = makeButton("PLAY", {20, 16, 110, 110}, 32, Qt::darkGreen, vcl::Glyph::Play, &TForm1::BitBtn1Click);
     BitBtn2 = makeButton("STOP", {146, 16, 110, 110}, 32, Qt::red, vcl::Glyph::Stop, &TForm1::BitBtn2Click);
     BitBtn3 = makeButton("NEXT", {274, 16, 110, 110}, 32, Qt::blue, vcl::Glyph::Next, &TForm1::BitBtn3Click);
-    // The big captions sit under their glyphs.
-    for (QPushButton* big : {BitBtn1, BitBtn2, BitBtn3})
-        big->setStyleSheet(QStringLiteral("QPushButton { padding-top: 4px; }"));
 
     ListBox1 = new vcl::TListBox(Panel2);
     ListBox1->setGeometry(18, 136, 319, 125);
@@ -172,11 +169,14 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     Panel1 = new QFrame(Panel2);
     Panel1->setGeometry(18, 136, 319, 123);
     Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Panel1->setStyleSheet(QStringLiteral("QFrame { background-color: black; }"));
+    Panel1->setAutoFillBackground(true);
+    QPalette black = Panel1->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Panel1->setPalette(black);
     auto makeInstruction = [this](const char* text, int x, int y, bool centred) {
         auto* label = new QLabel(QString::fromLatin1(text), Panel1);
         label->setFont(comicFont(13, true));
-        label->setStyleSheet(QStringLiteral("QLabel { color: aqua; background: transparent; }"));
+        colourText(label, Qt::cyan);  // aqua
         label->adjustSize();
         label->move(centred ? (Panel1->width() - label->width()) / 2 : x, y);
         return label;
