@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -481,6 +482,33 @@ TEST(SoundOutput, TheDefaultOutputCarriesTheTone)
 
     // The tone is at half scale (RMS about 0.35); silence and hiss stay far below 0.05.
     EXPECT_GT(capture.stopAndMeasure(), 0.05);
+}
+
+// MIDI playback follows the software synthesizer's volume and mute, also when they change while it plays.
+TEST(SoundOutput, MidiFollowsTheSoftwareSynthesizersLevel)
+{
+    if (!mediatest::SoundCapture::serverReachable())
+        GTEST_SKIP() << "no sound server is reachable (pactl info fails)";
+    mixer::SoftwareSynth synth;
+    GstMediaDevice device({.synth = &synth});
+
+    const auto measure = [&](const char* name, const std::function<void()>& whilePlaying) {
+        mediatest::SoundCapture capture(fixture(name));
+        device.openFile(fixture("tune.mid"));
+        device.play();
+        whilePlaying();
+        EXPECT_TRUE(playToTheEnd(device));
+        device.close();
+        return capture.stopAndMeasure();
+    };
+    const double audible = measure("midi-full.wav", [] {});
+    const double mutedWhilePlaying = measure("midi-muted.wav", [&] { synth.setLevel({65535, true}); });
+    synth.setLevel({0, false});
+    const double silent = measure("midi-zero.wav", [] {});
+
+    EXPECT_GT(audible, 0.01);
+    EXPECT_LT(mutedWhilePlaying, audible / 10);
+    EXPECT_LT(silent, audible / 10);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,20 @@
 // The real ALSA mixer under the mixer component, on the test session's PulseAudio null sink: writes reach the
 // sink, changes made with pactl come back as notices, the software synthesizer line, and missing or dying servers.
 #include "components/cmpMidiMixer.h"
+#include "fakes/RecordingShell.h"
+#include "fakes/ScriptedDialogs.h"
+#include "fakes/ScriptedMediaDevice.h"
+#include "fakes/ScriptedOpenDialog.h"
 #include "platform/mixer/AlsaMixer.h"
+#include "platform/vcl/Application.h"
+#include "player/Unit1.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -111,6 +118,29 @@ TEST_F(AlsaMixerTest, WritingTheSpeakerVolumeSetsTheDefaultSinksVolumePerChannel
             << "pactl reports " << run("pactl get-sink-volume @DEFAULT_SINK@");
     }
     mm.SetValue(mcOutputVolume, before);
+}
+
+TEST_F(AlsaMixerTest, TheMainWindowsSliderSetsTheSinksVolumeOnBothChannels)
+{
+    AlsaMixer alsa;
+    ScriptedDialogs dialogs;
+    vcl::Application application(dialogs, "vivarido");
+    ScriptedOpenDialog openDialog;
+    RecordingShell trayShell;
+    QTemporaryDir dir;
+    const std::vector<long> before = sinkVolume();
+    TForm1 form({std::make_unique<ScriptedMediaDevice>(), &openDialog, &trayShell, &alsa,
+                 dir.filePath(QStringLiteral("vivarido")).toStdString()});
+    EXPECT_EQ(sinkVolume(), before) << "nothing is sent at start";
+
+    for (const int position : {0, 40000, 65535, 6400}) {
+        SCOPED_TRACE(position);
+        form.tbGVolume->setValue(position);
+        const long expected = serverUnits(65535 - position);
+        EXPECT_TRUE(pumpUntil([&] { return sinkVolume() == std::vector<long>{expected, expected}; }))
+            << "pactl reports " << run("pactl get-sink-volume @DEFAULT_SINK@");
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(AlsaMixerTest, AChangeMadeWithPactlArrivesAsANoticeWithTheNewValue)
