@@ -52,8 +52,10 @@ int main(int argc, char** argv)
         vcl::reportStartupFailure(std::runtime_error("There is no display to show the player on."));
         return 1;
     }
-    new TForm2(*form1);  // Quit releases the chooser
-    auto aboutBox = std::make_unique<TAboutBox>(webOpener);
+    dialogs.setOwner(form1.get());
+    openDialog.setOwner(form1.get());
+    new TForm2(*form1, form1.get());  // Quit releases the chooser
+    auto aboutBox = std::make_unique<TAboutBox>(webOpener, form1.get());
 
     form1->show();
     const int exitCode = application.run();

@@ -79,6 +79,9 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
       opener_(opener)
 {
     AboutBox = this;
+    // Modal to the main window alone: the notification-area icon stays usable meanwhile.
+    setWindowModality(Qt::WindowModal);
+
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(297, 249);
     // The face in the button colour; the texts keep the window's text colour role.

@@ -71,6 +71,8 @@ QPushButton* button(QWidget* parent, const char* caption, QRect place)
 TForm2::TForm2(TForm1& form1, QWidget* parent) : QDialog(parent), form1_(form1)
 {
     Form2 = this;
+    // Modal to the main window alone: the notification-area icon stays usable meanwhile.
+    setWindowModality(Qt::WindowModal);
     buildLayout();
 
     connect(AddButton1, &QPushButton::clicked, this, [this] { vcl::guarded([this] { AddButton1Click(); }); });

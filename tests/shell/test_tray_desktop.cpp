@@ -5,11 +5,14 @@
 #include "fakes/ScriptedOpenDialog.h"
 #include "fakes/SimulatedCard.h"
 #include "fakes/SimulatedMixer.h"
+#include "chooser/Unit2.h"
 #include "player/Unit1.h"
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/vcl/Application.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -174,6 +177,40 @@ TEST_F(TrayDesktop, ATrayHostThatGoesAndComesBackIsReportedAndTheIconDocksAgain)
     ASSERT_TRUE(waitFor([this] { return dockedIcon() != 0; })) << "the icon did not dock again";
     EXPECT_EQ(hostChanges, (std::vector<bool>{true, false, true}));
     delete tray;
+}
+
+TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
+{
+    startTrayer();
+    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
+    ScriptedOpenDialog openDialog;
+    SimulatedMixer mixer;
+    mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
+    mixer.addDevice(simulated::device({}));
+    QTemporaryDir dir;
+    TForm1 form({std::make_unique<ScriptedMediaDevice>(), &openDialog, shell.get(), &mixer,
+                 dir.filePath(QStringLiteral("vivarido")).toStdString()});
+    auto* chooser = new TForm2(form, &form);
+    form.show();
+    bool doubleClicked = false;
+    form.TrayIcon1->OnLeftBtnDblClick = [&](QObject*) { doubleClicked = true; };
+    WId icon = 0;
+    ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock";
+
+    QTimer::singleShot(300, [&] {
+        QProcess::startDetached(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon),
+                                 QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("click"),
+                                 QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                                 QStringLiteral("80"), QStringLiteral("1")});
+        waitFor([&] { return doubleClicked; }, 5000);
+        chooser->DONE->click();
+    });
+    form.BitBtn5->click();  // the chooser's modal showing
+
+    EXPECT_TRUE(doubleClicked) << "the icon took no input while the chooser was shown";
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)

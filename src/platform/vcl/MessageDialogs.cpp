@@ -3,37 +3,38 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace vcl {
-namespace {
 
-void showCritical(const QString& caption, const std::string& text)
+int QtMessageDialogs::show(QMessageBox& box)
 {
-    QMessageBox box(QMessageBox::Critical, caption, QString::fromLocal8Bit(text), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    if (owner_) {
+        box.setParent(owner_, box.windowFlags());
+        box.setWindowModality(Qt::WindowModal);
+    }
+    return box.exec();
 }
-
-}  // namespace
 
 void QtMessageDialogs::showError(const std::string& text)
 {
-    showCritical(QStringLiteral("Error"), text);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QString::fromLocal8Bit(text), QMessageBox::Ok);
+    show(box);
 }
 
 bool QtMessageDialogs::confirm(const std::string& text)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QString::fromLocal8Bit(text),
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+                    QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return show(box) == QMessageBox::Yes;
 }
 
 void QtMessageDialogs::showErrorReport(const std::string& caption, const std::string& text)
 {
-    showCritical(QString::fromLocal8Bit(caption), text);
+    QMessageBox box(QMessageBox::Critical, QString::fromLocal8Bit(caption), QString::fromLocal8Bit(text),
+                    QMessageBox::Ok);
+    show(box);
 }
 
 }  // namespace vcl

@@ -1,7 +1,12 @@
 // Message boxes behind an interface, so that tests answer them from a script and never block.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <string>
+
+class QMessageBox;
 
 namespace vcl {
 
@@ -17,12 +22,20 @@ public:
     virtual void showErrorReport(const std::string& caption, const std::string& text) = 0;
 };
 
-// Real boxes: modal QMessageBox, each running its own event loop.
+// Real boxes: QMessageBox, each running its own event loop. With an owner a box is modal to the owner
+// alone, so the notification-area icon stays usable while it is shown.
 class QtMessageDialogs final : public MessageDialogs {
 public:
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
     void showError(const std::string& text) override;
     bool confirm(const std::string& text) override;
     void showErrorReport(const std::string& caption, const std::string& text) override;
+
+private:
+    int show(QMessageBox& box);
+
+    QPointer<QWidget> owner_;
 };
 
 }  // namespace vcl

@@ -1,7 +1,6 @@
 // The file-open dialog on QFileDialog.
 #include "platform/vcl/OpenDialog.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 
@@ -28,7 +27,9 @@ QStringList nameFilters(const std::string& filter)
 
 std::optional<std::string> QtOpenDialog::Execute(const std::string& filter)
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(owner_);
+    if (owner_)
+        dialog.setWindowModality(Qt::WindowModal);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,7 +1,9 @@
 // The file-open dialog behind an interface, so that tests choose from a script.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <optional>
 #include <string>
@@ -16,9 +18,14 @@ public:
     virtual std::optional<std::string> Execute(const std::string& filter) = 0;
 };
 
+// With an owner the dialog is modal to the owner alone, as the message boxes are.
 class QtOpenDialog final : public OpenDialog {
 public:
+    void setOwner(QWidget* owner) { owner_ = owner; }
     std::optional<std::string> Execute(const std::string& filter) override;
+
+private:
+    QPointer<QWidget> owner_;
 };
 
 // Qt's name filters for a "description|patterns|..." filter text. Patterns match regardless of
