@@ -5,7 +5,6 @@
 #include <thread>
 
 namespace mediatest {
-namespace {
 
 QString runText(const QString& program, const QStringList& args)
 {
@@ -15,8 +14,6 @@ QString runText(const QString& program, const QStringList& args)
         return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
-
-}  // namespace
 
 bool SoundCapture::serverReachable()
 {

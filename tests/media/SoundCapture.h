@@ -7,6 +7,9 @@
 
 namespace mediatest {
 
+// A program's standard output, trimmed; empty when it fails or does not finish within 10 s.
+QString runText(const QString& program, const QStringList& args);
+
 class SoundCapture {
 public:
     // False when no sound server answers; the caller skips then.

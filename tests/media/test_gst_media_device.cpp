@@ -459,14 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Media, NoDisc, ::testing::Values("/nonexistent/cdrom", 
 // ---------------------------------------------------------------------------------------------
 // Sound really comes out of the default output: recorded from the sound server's monitor.
 
-QString runText(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
+using mediatest::runText;
 
 TEST(SoundOutput, TheDefaultOutputCarriesTheTone)
 {

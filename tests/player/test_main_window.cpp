@@ -1,5 +1,6 @@
 // The main window: layout, window behaviour, shortcuts, the remembered playlist and the Open command.
 #include "chooser/Unit2.h"
+#include "player/FileBytes.h"
 #include "player/MainWindowFixture.h"
 
 #include <QAction>
@@ -20,14 +21,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 using Lines = std::vector<std::string>;
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const std::string kLoadQuestion = "Vivarido has located your last playlist. Load this playlist?";
 const std::string kSaveQuestion = "Save the current Tunzellist?";

@@ -1,5 +1,6 @@
 // The playlist file format: line splitting, writing, and what failures leave behind.
 #include "platform/vcl/Strings.h"
+#include "player/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,19 +16,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct SplitCase {
     const char* name;

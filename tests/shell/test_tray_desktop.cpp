@@ -112,11 +112,35 @@ protected:
         return 0;
     }
 
+    // The main window on this shell, with the rest of its platform scripted.
+    TForm1& mainWindow()
+    {
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
+        mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
+        mixer.addDevice(simulated::device({}));
+        ownedForm = std::make_unique<TForm1>(MainWindowServices{std::make_unique<ScriptedMediaDevice>(), &openDialog,
+                                                           shell.get(), &mixer,
+                                                           dir.filePath(QStringLiteral("vivarido")).toStdString()});
+        return *ownedForm;
+    }
+
+    // xdotool's arguments for a double click with the left button on a window.
+    static QStringList doubleClickOn(WId window)
+    {
+        return {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("6"),
+                QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")};
+    }
+
     ScriptedDialogs dialogs;
     vcl::Application application{dialogs, "Vivarido"};
+    ScriptedOpenDialog openDialog;
+    SimulatedMixer mixer;
+    QTemporaryDir dir;
     std::unique_ptr<shell::QtNotifyIconShell> shell;
     std::unique_ptr<QProcess> trayer;
     std::vector<bool> hostChanges;
+    std::unique_ptr<TForm1> ownedForm;
 };
 
 TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
@@ -145,10 +169,7 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
     ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock:\n"
                                                                       << panelTree().toStdString();
 
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon),
-                       QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"),
-                       QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    QProcess::execute(QStringLiteral("xdotool"), doubleClickOn(icon));
     ASSERT_TRUE(waitFor([&] { return log.size() >= 3; }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(log, (std::vector<std::string>{"left", "double", "item Show Player"}));
@@ -183,14 +204,7 @@ TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
 {
     startTrayer();
     ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
-    ScriptedOpenDialog openDialog;
-    SimulatedMixer mixer;
-    mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
-    mixer.addDevice(simulated::device({}));
-    QTemporaryDir dir;
-    TForm1 form({std::make_unique<ScriptedMediaDevice>(), &openDialog, shell.get(), &mixer,
-                 dir.filePath(QStringLiteral("vivarido")).toStdString()});
+    TForm1& form = mainWindow();
     auto* chooser = new TForm2(form, &form);
     form.show();
     bool doubleClicked = false;
@@ -199,11 +213,7 @@ TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
     ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock";
 
     QTimer::singleShot(300, [&] {
-        QProcess::startDetached(QStringLiteral("xdotool"),
-                                {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon),
-                                 QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("click"),
-                                 QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                                 QStringLiteral("80"), QStringLiteral("1")});
+        QProcess::startDetached(QStringLiteral("xdotool"), doubleClickOn(icon));
         waitFor([&] { return doubleClicked; }, 5000);
         chooser->DONE->click();
     });
@@ -217,15 +227,7 @@ TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)
 {
     startTrayer();
     ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
-
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
-    ScriptedOpenDialog openDialog;
-    SimulatedMixer mixer;
-    mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
-    mixer.addDevice(simulated::device({}));
-    QTemporaryDir dir;
-    TForm1 form({std::make_unique<ScriptedMediaDevice>(), &openDialog, shell.get(), &mixer,
-                 dir.filePath(QStringLiteral("vivarido")).toStdString()});
+    TForm1& form = mainWindow();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.close();
@@ -233,10 +235,7 @@ TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)
 
     WId icon = 0;
     ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock";
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon),
-                       QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"),
-                       QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    QProcess::execute(QStringLiteral("xdotool"), doubleClickOn(icon));
 
     EXPECT_TRUE(waitFor([&] { return form.isVisible(); }, 5000)) << "the window stayed hidden";
     EXPECT_TRUE(dialogs.shown().empty());
