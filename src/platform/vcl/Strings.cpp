@@ -36,6 +36,24 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
+// Writes each line and a CR LF through a buffer of modest size, not the whole text at once.
+bool writeLines(int fd, const std::vector<std::string>& lines)
+{
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::string buffer;
+    buffer.reserve(kChunk);
+    for (const auto& line : lines) {
+        if (buffer.size() + line.size() + 2 > kChunk && !buffer.empty()) {
+            if (!writeAll(fd, buffer))
+                return false;
+            buffer.clear();
+        }
+        buffer += line;
+        buffer += "\r\n";
+    }
+    return writeAll(fd, buffer);
+}
+
 // The file that a save replaces: the target of a symbolic link rather than the link itself.
 std::string resolvedTarget(const std::string& path)
 {
@@ -60,20 +78,6 @@ std::vector<std::string> splitLines(std::string_view text)
             ++p;
     }
     return lines;
-}
-
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::size_t size = 0;
-    for (const auto& line : lines)
-        size += line.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
 }
 
 std::vector<std::string> readLinesFromFile(const std::string& path)
@@ -115,7 +119,7 @@ void writeLinesToFile(const std::string& path, const std::vector<std::string>& l
         ::umask(mask);
         ::fchmod(file.fd, 0666 & ~mask);
     }
-    const bool written = writeAll(file.fd, joinLines(lines)) && ::fsync(file.fd) == 0;
+    const bool written = writeLines(file.fd, lines) && ::fdatasync(file.fd) == 0;
     const bool closed = ::close(file.fd) == 0;
     file.fd = -1;
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {

@@ -44,8 +44,6 @@ public:
 // Splits text into lines: each runs to the next CR, LF or NUL; one CR and then one LF after it are
 // skipped; the first NUL at a line's start ends the text.
 std::vector<std::string> splitLines(std::string_view text);
-// Each entry followed by CR LF.
-std::string joinLines(const std::vector<std::string>& lines);
 
 // Reads the whole file; "Cannot open file <path>" when it cannot be opened (a folder cannot).
 std::vector<std::string> readLinesFromFile(const std::string& path);
