@@ -4,6 +4,7 @@
 #include "player/MainWindowFixture.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -112,6 +113,18 @@ TEST_F(MainWindowTest, ShortcutKeysRunTheirCommands)
 
     QTest::keyClick(&form, Qt::Key_F4);
     EXPECT_TRUE(application.terminated());
+}
+
+TEST_F(MainWindowTest, TheRightButtonOnTheFaceOpensTheIconsMenu)
+{
+    TForm1& form = create();
+    form.show();
+    for (QWidget* face : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.Panel2)}) {
+        QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5), face->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(face, &press);
+        EXPECT_TRUE(form.PopupMenu1->isVisible());
+        form.PopupMenu1->hide();
+    }
 }
 
 TEST_F(MainWindowTest, ClosingHidesAndShowPlayerBringsItBack)
