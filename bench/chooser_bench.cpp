@@ -1,5 +1,6 @@
 // Driver for chooser_list.sh: times entering a big folder in the chooser's lists beside a plain
 // readdir + sort of the same folder, and reports the process's memory with the folder shown.
+#include "BenchClock.h"
 #include "platform/vcl/FileControls.h"
 
 #include <QApplication>
@@ -16,12 +17,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
+using bench::residentKilobytes;
 
 std::size_t plainReadAndSort(const std::string& folder)
 {
@@ -34,22 +33,6 @@ std::size_t plainReadAndSort(const std::string& folder)
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names.size();
-}
-
-long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Playlist size: loading a remembered playlist of many entries into the list and showing it, saving it,
 // and the memory each entry takes. Prints the medians of several rounds.
+#include "BenchClock.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/Strings.h"
 
@@ -14,31 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-}  // namespace
+using bench::Clock;
+using bench::median;
+using bench::residentKilobytes;
 
 int main(int argc, char** argv)
 {
@@ -68,7 +47,7 @@ int main(int argc, char** argv)
         list.Items().LoadFromFile(file);
         list.repaint();
         QApplication::processEvents();
-        load.push_back(msSince(start));
+        load.push_back(bench::millisecondsSince(start));
         // Later rounds reuse the memory the earlier ones gave back, so only the first tells.
         if (round == 0)
             perEntryBytes = (residentKilobytes() - before) * 1024 / entries;
@@ -77,11 +56,11 @@ int main(int argc, char** argv)
         list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
         list.repaint();
         QApplication::processEvents();
-        scroll.push_back(msSince(start));
+        scroll.push_back(bench::millisecondsSince(start));
 
         start = Clock::now();
         list.Items().SaveToFile(dir.filePath(QStringLiteral("saved.msl")).toStdString());
-        save.push_back(msSince(start));
+        save.push_back(bench::millisecondsSince(start));
     }
     std::printf("entries                     %d\n", entries);
     std::printf("load and show (ms)          %.1f   (target < 150)\n", median(load));
