@@ -416,6 +416,22 @@ TEST_F(AudioCD, PlaysOnFromTrackToTrackToTheEndOfTheDisc)
     EXPECT_TRUE(within(device.positionMs(), kTrackMs, 15));
 }
 
+TEST_F(AudioCD, RestartingTheLastTrackWhileItPlaysOnAlwaysWorks)
+{
+    // What the control's Next does on the last track: the source may read past the end at any moment there.
+    const std::int64_t lastStart = device.trackStartMs(MediaFixtures::kTracks);
+    for (int delayMs : {0, 150, 300, 450, 600, 750, 900, 990}) {
+        SCOPED_TRACE(delayMs);
+        device.seek(lastStart);
+        device.play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        device.seek(lastStart);
+        EXPECT_TRUE(within(device.positionMs(), lastStart, 15));
+        device.play();
+        EXPECT_TRUE(waitFor([&] { return device.positionMs() > lastStart + 100; }));
+    }
+}
+
 class AudioCDSeek : public AudioCD, public ::testing::WithParamInterface<std::int64_t> {};
 
 // A position on the disc is a track and an offset in it; the next track's start is what Next seeks to.

@@ -320,9 +320,9 @@ bool GstMediaDevice::moveToTrackOf(std::int64_t ms)
     ObjectPtr owned(GST_OBJECT(source));
     guint current = 0;
     g_object_get(source, "track", &current, nullptr);
-    if (current == 0) {
-        // The source has read past the last track, and GStreamer 1.22 aborts the program on any seek
-        // from there: start the disc afresh instead.
+    if (current == 0 || current >= trackStarts_.size()) {
+        // GStreamer 1.22 aborts the program on a seek once the source has read past the last track,
+        // which on the last track it may do at any moment, read-ahead included: start the disc afresh.
         owned.reset();
         openCD();
         g_object_get(pipeline_, "source", &source, nullptr);
