@@ -200,11 +200,7 @@ void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ---- TDirectoryListBox
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TNameListBox(parent)
-{
-    lines().setFolderIcons(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                           style()->standardIcon(QStyle::SP_DirClosedIcon));
-}
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : TNameListBox(parent) {}
 
 FolderContents TDirectoryListBox::enter(const std::string& folder)
 {
@@ -247,6 +243,9 @@ void TDirectoryListBox::SetFileList(TFileListBox* fileList)
 
 void TDirectoryListBox::ReadFirst()
 {
+    // Fetched at the first showing, not at start: the first theme icon loads the whole icon theme.
+    lines().setFolderIcons(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                           style()->standardIcon(QStyle::SP_DirClosedIcon));
     enter(directory_);
 }
 
@@ -283,7 +282,7 @@ void TDriveComboBox::fill()
 {
     drives_ = listDrives_();
     clear();
-    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    const QIcon icon = driveIcon();
     for (const auto& drive : drives_) {
         QString text = decoded(drive.mountPoint);
         if (!drive.label.empty())
@@ -293,6 +292,24 @@ void TDriveComboBox::fill()
     const auto chosen = std::find_if(drives_.begin(), drives_.end(),
                                      [this](const vcl::MountedDrive& drive) { return drive.mountPoint == drive_; });
     setCurrentIndex(chosen == drives_.end() ? -1 : static_cast<int>(chosen - drives_.begin()));
+}
+
+QIcon TDriveComboBox::driveIcon() const
+{
+    // None before the first showing: the first theme icon loads the whole icon theme, a cost start-up
+    // need not pay for a window that is still hidden.
+    return shown_ ? style()->standardIcon(QStyle::SP_DriveHDIcon) : QIcon();
+}
+
+void TDriveComboBox::showEvent(QShowEvent* event)
+{
+    if (!shown_) {
+        shown_ = true;
+        const QIcon icon = driveIcon();
+        for (int i = 0; i < count(); ++i)
+            setItemIcon(i, icon);
+    }
+    QComboBox::showEvent(event);
 }
 
 void TDriveComboBox::showPopup()

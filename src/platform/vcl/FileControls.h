@@ -162,16 +162,19 @@ public:
 protected:
     // Reads the drives again, so a medium mounted meanwhile can be chosen.
     void showPopup() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TDirectoryListBox;
     void fill();
+    QIcon driveIcon() const;
     void showDriveOf(const std::string& folder);
 
     DriveLister listDrives_;
     std::vector<vcl::MountedDrive> drives_;
     std::string drive_;
     TDirectoryListBox* dirList_ = nullptr;
+    bool shown_ = false;
 };
 
 // The descriptions of a filter text "description|patterns|description|patterns...", without typing.
