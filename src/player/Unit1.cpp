@@ -98,7 +98,7 @@ TForm1::TForm1(MainWindowServices services)
     setFont(font);
     buildLayout(std::move(services.mediaDevice));
     buildMenus();
-    loadComponents(*services.trayShell, *services.mixer);
+    loadComponents(*services.mixer);
     // Connected only now, so the starting position reaches no mixer.
     connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
     connect(tbGVolume, &QSlider::sliderReleased, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
@@ -135,7 +135,6 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     QPalette light = Panel2->palette();
     light.setColor(QPalette::Window, light.color(QPalette::Light));
     Panel2->setPalette(light);
-    Panel2->installEventFilter(this);
 
     auto makeButton = [this](const char* caption, QRect place, int fontSize, const QColor& colour,
                              vcl::Glyph glyph, void (TForm1::*handler)()) {
@@ -272,10 +271,10 @@ void TForm1::buildMenus()
     addItem(PopupMenu1, "Quit", {}, &TForm1::Quit1Click);
 }
 
-void TForm1::loadComponents(shell::NotifyIconShell& trayShell, mixer::Mixer& mixer)
+void TForm1::loadComponents(mixer::Mixer& mixer)
 {
     vcl::LayoutReading reading;
-    TrayIcon1 = reading.add(new TTrayIcon(this, trayShell));
+    TrayIcon1 = reading.add(new TTrayIcon(this, trayShell_));
     TrayIcon1->SetIcon(QApplication::windowIcon());
     TrayIcon1->SetEnabled(true);
     TrayIcon1->SetHint(QStringLiteral("VIVARIDO"));
@@ -296,11 +295,11 @@ void TForm1::FormCreate()
     LoadRememberedPlaylist();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+// Presses on Panel2 and the labels reach the window too, as none of them takes them.
+void TForm1::mousePressEvent(QMouseEvent* event)
 {
-    if (watched == Panel2 && event->type() == QEvent::MouseButtonPress)
-        FormMouseDown(static_cast<QMouseEvent*>(event));
-    return QWidget::eventFilter(watched, event);
+    FormMouseDown(event);
+    QWidget::mousePressEvent(event);
 }
 
 void TForm1::FormMouseDown(QMouseEvent* event)

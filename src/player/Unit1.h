@@ -106,13 +106,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void buildLayout(std::unique_ptr<media::MediaDevice> device);
     void buildMenus();
     // The non-visual components, read as a stored layout: the icon shows at once, the mixer opens last.
-    void loadComponents(shell::NotifyIconShell& trayShell, mixer::Mixer& mixer);
+    void loadComponents(mixer::Mixer& mixer);
     // Where no notification area shows the icon, a hidden window would leave no way back to it.
     void TrayHostChanged(bool present);
     void FormMouseDown(QMouseEvent* event);
