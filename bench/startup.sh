@@ -14,14 +14,15 @@ if [ -e "$(dirname "$player")/tunzel.msl" ]; then
 fi
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-measure() {  # title command... -> "median-ms median-peak-kB"
-  local title=$1; shift
-  local out; out=$(for _ in $(seq "$runs"); do "$bench" watch "$title" -- "$@"; done)
-  echo "$(cut -d' ' -f1 <<<"$out" | median) $(cut -d' ' -f2 <<<"$out" | median)"
-}
-
-read -r ours_ms ours_kb < <(measure "V I V A R I D O" "$player")
-read -r base_ms base_kb < <(measure "minimal" "$bench" minimal)
+# The two programs take turns, so a machine that gets busier or quieter meanwhile weighs on both alike.
+ours=() base=()
+for _ in $(seq "$runs"); do
+  ours+=("$("$bench" watch "V I V A R I D O" -- "$player")")
+  base+=("$("$bench" watch "minimal" -- "$bench" minimal)")
+done
+column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
+ours_ms=$(column 1 "${ours[@]}") ours_kb=$(column 2 "${ours[@]}")
+base_ms=$(column 1 "${base[@]}") base_kb=$(column 2 "${base[@]}")
 printf '%-22s %12s %14s\n' "" "mapped (ms)" "peak RSS (MB)"
 printf '%-22s %12s %14.1f\n' "vivarido" "$ours_ms" "$(awk -v k="$ours_kb" 'BEGIN {print k / 1024}')"
 printf '%-22s %12s %14.1f\n' "minimal Qt window" "$base_ms" "$(awk -v k="$base_kb" 'BEGIN {print k / 1024}')"

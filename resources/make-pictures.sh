@@ -28,3 +28,9 @@ convert -size 62x52 xc:none \
 # OK glyph: a green check mark.
 convert -size 18x18 xc:none -fill none -stroke '#1f8a2e' -strokewidth 3 \
   -draw 'polyline 3,9 7,14 15,4' pictures/ok-glyph.png
+
+# Pixels only: no gamma, chromaticity, background, time or text chunks. The program decodes its pictures as
+# sRGB without colour conversion (as Qt shows them), and a new run changes no file whose pictures are the same.
+for picture in icons/*.png pictures/*.png; do
+  convert "$picture" -define png:exclude-chunks=gAMA,cHRM,bKGD,tIME,tEXt,zTXt,date "$picture"
+done

@@ -6,8 +6,10 @@
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/shell/WebOpener.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/FontConfiguration.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/vcl/OpenDialog.h"
+#include "platform/vcl/Pictures.h"
 #include "platform/vcl/StartupFailure.h"
 #include "player/Unit1.h"
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -25,10 +28,18 @@ int main(int argc, char** argv)
     if (!display)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    // Two slow readings that need no window run on worker threads while this one connects to the display and
+    // lays out the main window: the font configuration, which the first text measured needs, and the default
+    // mixer, which the main window opens. On a machine with two cores this brings the window up sooner.
+    std::jthread fontConfiguration(vcl::loadFontConfiguration);
     QApplication qtApplication(argc, argv);
+    mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
+    mixer.openDefaultAhead();
+
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-256.png")));
+    // Window lists and notification areas draw it at 64 pixels or less.
+    QApplication::setWindowIcon(QIcon(vcl::loadPicture(QStringLiteral(":/icons/vivarido-64.png"))));
 
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
     vcl::QtMessageDialogs dialogs;
@@ -37,7 +48,6 @@ int main(int argc, char** argv)
     vcl::QtOpenDialog openDialog;
     shell::QtNotifyIconShell trayShell;
     shell::QtWebOpener webOpener;
-    mixer::AlsaMixer mixer;
 
     std::unique_ptr<TForm1> form1;
     try {

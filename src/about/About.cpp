@@ -3,6 +3,7 @@
 
 #include "platform/shell/NotifyIcon.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Pictures.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -97,7 +98,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     Image1 = new QLabel(Panel1);
     Image1->setGeometry(6, 6, 61, 55);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/about-emblem.png")));
+    Image1->setPixmap(vcl::loadPicture(QStringLiteral(":/pictures/about-emblem.png")));
 
     ProductName = label(Panel1, {70, 6, 201, 37}, QStringLiteral("VIVARIDO"),
                         face(QStringLiteral("MS Sans Serif"), 32, true), QColor(0x00, 0x80, 0x80));
@@ -115,7 +116,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
 
     Panel2 = frame(this, {2, 204, 295, 45}, QFrame::Panel, 1);
 
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/pictures/ok-glyph.png")), QStringLiteral("OK"), Panel2);
+    BitBtn1 = new QPushButton(QIcon(vcl::loadPicture(QStringLiteral(":/pictures/ok-glyph.png"))), QStringLiteral("OK"), Panel2);
     BitBtn1->setGeometry(76, 6, 125, 31);
     BitBtn1->setFont(face(QStringLiteral("Comic Sans MS"), 21, true));
     BitBtn1->setDefault(true);

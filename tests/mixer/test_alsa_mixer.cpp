@@ -178,6 +178,45 @@ TEST_F(AlsaMixerTest, AChangeMadeWithPactlArrivesAsANoticeWithTheNewValue)
     std::system("pactl set-sink-volume @DEFAULT_SINK@ 100%");
 }
 
+TEST_F(AlsaMixerTest, TheDefaultMixerOpenedAheadServesTheFirstOpenFullyAndLaterOpensAreTheirOwn)
+{
+    AlsaMixer alsa;
+    alsa.openDefaultAhead();
+    Opened first(alsa);   // takes over the opening made on the worker thread
+    Opened second(alsa);  // opens afresh
+    const TMixerValue before = first.mm.Value(mcOutputVolume);
+    std::vector<std::pair<TMidiMixer*, TMixerControlType>> seen;
+    for (TMidiMixer* mm : {&first.mm, &second.mm})
+        mm->SetOnControlChange([&](TMidiMixer* sender, TMixerControlType control) { seen.emplace_back(sender, control); });
+    const auto heard = [&](TMidiMixer* mm) {
+        return std::find(seen.begin(), seen.end(), std::pair{mm, mcOutputVolume}) != seen.end();
+    };
+
+    first.mm.SetValue(mcOutputVolume, {20000, 20000});
+    EXPECT_TRUE(pumpUntil([&] { return sinkVolume() == std::vector<long>{serverUnits(20000), serverUnits(20000)}; }));
+    EXPECT_TRUE(pumpUntil([&] { return heard(&second.mm); })) << "the other handle hears the write";
+    EXPECT_EQ(second.mm.Value(mcOutputVolume), (TMixerValue{20000, 20000}));
+
+    seen.clear();
+    ASSERT_EQ(std::system("pactl set-sink-volume @DEFAULT_SINK@ 45%"), 0);
+    EXPECT_TRUE(pumpUntil([&] { return heard(&first.mm) && heard(&second.mm); }))
+        << "both handles listen to the server's changes";
+    EXPECT_EQ(first.mm.Value(mcOutputVolume), second.mm.Value(mcOutputVolume));
+    first.mm.SetValue(mcOutputVolume, before);
+}
+
+TEST_F(AlsaMixerTest, AMixerWhoseOpeningAheadWasNeverTakenEndsCleanly)
+{
+    for (int i = 0; i < 3; ++i) {
+        AlsaMixer alsa;
+        alsa.openDefaultAhead();
+        alsa.openDefaultAhead();  // a second call starts nothing more
+    }
+    AlsaMixer alsa;  // and the server still serves the next one
+    Opened opened(alsa);
+    EXPECT_TRUE(opened.mm.Active());
+}
+
 TEST_F(AlsaMixerTest, WithoutASynthesizerElementTheLineSetsTheSoftwareSynthesizerThatOthersFollow)
 {
     AlsaMixer alsa;
@@ -271,27 +310,36 @@ TEST(AlsaMixerWithoutServer, OpeningWithNoServerAndNoCardFailsWithABadDeviceIden
     const std::string saved = previous ? previous : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
 
-    AlsaMixer alsa;
-    const struct {
-        std::uint32_t id;
-        std::uint32_t flags;
-    } cases[] = {{0, CALLBACK_NULL}, {1, CALLBACK_NULL}, {MIDI_MAPPER, MIXER_OBJECTF_MIDIOUT},
-                 {0, MIXER_OBJECTF_MIDIOUT}, {1, MIXER_OBJECTF_MIDIOUT}};
-    for (const auto& c : cases) {
-        HMIXER handle = 0;
-        EXPECT_EQ(alsa.mixerOpen(&handle, c.id, nullptr, 0, c.flags), MMSYSERR_BADDEVICEID) << c.id;
-        EXPECT_EQ(handle, 0u);
+    // The same whether the default mixer was opened in place or ahead on a worker thread.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "opened ahead" : "opened in place");
+        AlsaMixer alsa;
+        if (ahead)
+            alsa.openDefaultAhead();
+        const struct {
+            std::uint32_t id;
+            std::uint32_t flags;
+        } cases[] = {{0, CALLBACK_NULL}, {1, CALLBACK_NULL}, {MIDI_MAPPER, MIXER_OBJECTF_MIDIOUT},
+                     {0, MIXER_OBJECTF_MIDIOUT}, {1, MIXER_OBJECTF_MIDIOUT}};
+        for (const auto& c : cases) {
+            HMIXER handle = 0;
+            EXPECT_EQ(alsa.mixerOpen(&handle, c.id, nullptr, 0, c.flags), MMSYSERR_BADDEVICEID) << c.id;
+            EXPECT_EQ(handle, 0u);
+        }
+        AlsaMixer another;
+        if (ahead)
+            another.openDefaultAhead();
+        TMidiMixer mm(nullptr, another);
+        mm.SetActive(false);
+        mm.SetMidiDeviceID(-2);
+        try {
+            mm.SetActive(true);
+            ADD_FAILURE() << "opened";
+        } catch (const EMMError& error) {
+            EXPECT_STREQ(error.what(), "Multimedia System Error 2 - Device ID out of range in mixerOpen");
+        }
+        EXPECT_FALSE(mm.Active());
     }
-    TMidiMixer mm(nullptr, alsa);
-    mm.SetActive(false);
-    mm.SetMidiDeviceID(-2);
-    try {
-        mm.SetActive(true);
-        ADD_FAILURE() << "opened";
-    } catch (const EMMError& error) {
-        EXPECT_STREQ(error.what(), "Multimedia System Error 2 - Device ID out of range in mixerOpen");
-    }
-    EXPECT_FALSE(mm.Active());
 
     if (previous)
         setenv("PULSE_SERVER", saved.c_str(), 1);

@@ -101,15 +101,21 @@ protected:
         return tree;
     }
 
-    // Our own window that trayer has embedded, or 0.
-    WId dockedIcon() const
+    // Our own windows that trayer has embedded.
+    std::vector<WId> dockedIcons() const
     {
         const QString tree = panelTree();
+        std::vector<WId> docked;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->testAttribute(Qt::WA_WState_Created) &&
                 tree.contains(QStringLiteral("0x") + QString::number(widget->winId(), 16) + QLatin1Char(' ')))
-                return widget->winId();
-        return 0;
+                docked.push_back(widget->winId());
+        return docked;
+    }
+    WId dockedIcon() const
+    {
+        const std::vector<WId> docked = dockedIcons();
+        return docked.empty() ? 0 : docked.front();
     }
 
     // The main window on this shell, with the rest of its platform scripted.
@@ -177,6 +183,28 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
 
     delete tray;
     EXPECT_TRUE(waitFor([this] { return dockedIcon() == 0; })) << "the icon stayed after its component went";
+}
+
+TEST_F(TrayDesktop, IconsDockFromTheEventLoopSoOneRemovedBeforeItRunsNeverAppears)
+{
+    startTrayer();
+    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
+    QObject owner;
+    const auto makeIcon = [&] {
+        auto* tray = new TTrayIcon(&owner, *shell);
+        tray->SetIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
+        tray->SetHint(QStringLiteral("VIVARIDO"));
+        tray->SetEnabled(true);
+        return tray;
+    };
+    delete makeIcon();  // added and removed before the loop ran
+    auto* kept = makeIcon();
+    EXPECT_TRUE(dockedIcons().empty()) << "docked before the loop ran";
+
+    ASSERT_TRUE(waitFor([this] { return dockedIcon() != 0; })) << "the kept icon did not dock";
+    QTest::qWait(500);
+    EXPECT_EQ(dockedIcons().size(), 1u);
+    delete kept;
 }
 
 TEST_F(TrayDesktop, ATrayHostThatGoesAndComesBackIsReportedAndTheIconDocksAgain)

@@ -363,6 +363,20 @@ void AlsaDevice::announceChanges(bool synthOnly)
 
 }  // namespace
 
+AlsaMixer::Opening AlsaMixer::openMixer(const std::string& name)
+{
+    snd_mixer_t* mixer = nullptr;
+    int error = snd_mixer_open(&mixer, 0);
+    if (error < 0)
+        return {nullptr, error};
+    if ((error = snd_mixer_attach(mixer, name.c_str())) < 0 || (error = snd_mixer_selem_register(mixer, nullptr, nullptr)) < 0
+        || (error = snd_mixer_load(mixer)) < 0) {
+        snd_mixer_close(mixer);
+        return {nullptr, error};
+    }
+    return {mixer, 0};
+}
+
 AlsaMixer::AlsaMixer()
 {
     snd_lib_error_set_handler(&quietAlsa);
@@ -371,6 +385,16 @@ AlsaMixer::AlsaMixer()
 AlsaMixer::~AlsaMixer()
 {
     closeAll();
+    if (defaultAhead_.valid()) {
+        if (snd_mixer_t* unused = defaultAhead_.get().mixer)
+            snd_mixer_close(unused);
+    }
+}
+
+void AlsaMixer::openDefaultAhead()
+{
+    if (!defaultAhead_.valid())
+        defaultAhead_ = std::async(std::launch::async, [] { return openMixer("default"); });
 }
 
 MMRESULT AlsaMixer::openDevice(std::uint32_t id, bool midiOut, Notify notify, std::unique_ptr<MixerDevice>& device)
@@ -380,16 +404,10 @@ MMRESULT AlsaMixer::openDevice(std::uint32_t id, bool midiOut, Notify notify, st
     if (name.empty())
         return MMSYSERR_BADDEVICEID;
 
-    snd_mixer_t* mixer = nullptr;
-    int error = snd_mixer_open(&mixer, 0);
-    if (error < 0)
-        return fromAlsa(error, true);
-    if ((error = snd_mixer_attach(mixer, name.c_str())) < 0 || (error = snd_mixer_selem_register(mixer, nullptr, nullptr)) < 0
-        || (error = snd_mixer_load(mixer)) < 0) {
-        snd_mixer_close(mixer);
-        return fromAlsa(error, true);
-    }
-    device = std::make_unique<AlsaDevice>(mixer, name, synth_, std::move(notify));
+    const Opening opening = viaDefault && defaultAhead_.valid() ? defaultAhead_.get() : openMixer(name);
+    if (opening.error < 0)
+        return fromAlsa(opening.error, true);
+    device = std::make_unique<AlsaDevice>(opening.mixer, name, synth_, std::move(notify));
     return MMSYSERR_NOERROR;
 }
 

@@ -16,6 +16,10 @@
 #include "platform/mixer/DeviceMixer.h"
 #include "platform/mixer/SoftwareSynth.h"
 
+#include <future>
+
+struct _snd_mixer;  // libasound's snd_mixer_t
+
 namespace mixer {
 
 class AlsaMixer final : public DeviceMixer {
@@ -27,11 +31,23 @@ public:
 
     SoftwareSynth& softwareSynth() { return synth_; }
 
+    // Starts opening the default mixer on a worker thread; the next open of the default mixer takes over the
+    // result, success or failure, as if it had opened it itself. Through a sound server the opening is a good
+    // part of the program's start, which it can overlap. The worker touches nothing but its own handle.
+    void openDefaultAhead();
+
 protected:
     MMRESULT openDevice(std::uint32_t id, bool midiOut, Notify notify, std::unique_ptr<MixerDevice>& device) override;
 
 private:
+    struct Opening {
+        _snd_mixer* mixer = nullptr;
+        int error = 0;  // a negative errno
+    };
+    static Opening openMixer(const std::string& name);
+
     SoftwareSynth synth_;
+    std::future<Opening> defaultAhead_;
 };
 
 }  // namespace mixer

@@ -9,8 +9,10 @@
 
 namespace shell {
 
-QtNotifyIconShell::QtNotifyIconShell() : present_(QSystemTrayIcon::isSystemTrayAvailable())
+QtNotifyIconShell::QtNotifyIconShell()
 {
+    QMetaObject::invokeMethod(
+        this, [this] { if (!present_) present_ = trayHostPresent(); }, Qt::QueuedConnection);
     // On X11 the platform plugin announces tray hosts coming and going with this signal, the same one
     // QSystemTrayIcon uses to dock again; other platforms do not have it, and their answer never changes.
     // The interface's class is private to Qt; it derives from QObject alone, so the pointer is its QObject.
@@ -49,12 +51,9 @@ void QtNotifyIconShell::request(unsigned message, const NotifyIconData& data)
             return;
         Icon& icon = icons_[name];
         icon.window = data.window;
-        icon.tray = std::make_unique<QSystemTrayIcon>();
-        connect(icon.tray.get(), &QSystemTrayIcon::activated, this,
-                [this, name](QSystemTrayIcon::ActivationReason reason) { activated(name, reason); });
         connect(data.window, &QObject::destroyed, this, &QtNotifyIconShell::forget, Qt::UniqueConnection);
         apply(icon, data, data.flags);
-        icon.tray->show();
+        QMetaObject::invokeMethod(this, [this, name] { dock(name); }, Qt::QueuedConnection);
         return;
     }
     case NIM_MODIFY:
@@ -76,10 +75,29 @@ void QtNotifyIconShell::apply(Icon& icon, const NotifyIconData& data, unsigned f
         icon.callbackMessage = data.callbackMessage;
         icon.posts = true;
     }
-    if (flags & NIF_ICON)
-        icon.tray->setIcon(data.icon);
-    if (flags & NIF_TIP)
-        icon.tray->setToolTip(data.tip);
+    if (flags & NIF_ICON) {
+        icon.icon = data.icon;
+        if (icon.tray)
+            icon.tray->setIcon(icon.icon);
+    }
+    if (flags & NIF_TIP) {
+        icon.tip = data.tip;
+        if (icon.tray)
+            icon.tray->setToolTip(icon.tip);
+    }
+}
+
+void QtNotifyIconShell::dock(const Name& name)
+{
+    const auto found = icons_.find(name);
+    if (found == icons_.end() || found->second.tray)
+        return;  // deleted meanwhile, or added again and docked already
+    Icon& icon = found->second;
+    icon.tray = std::make_unique<QSystemTrayIcon>(icon.icon);
+    icon.tray->setToolTip(icon.tip);
+    connect(icon.tray.get(), &QSystemTrayIcon::activated, this,
+            [this, name](QSystemTrayIcon::ActivationReason reason) { activated(name, reason); });
+    icon.tray->show();
 }
 
 void QtNotifyIconShell::activated(const Name& name, QSystemTrayIcon::ActivationReason reason)
@@ -116,10 +134,9 @@ bool QtNotifyIconShell::trayHostPresent() const
 void QtNotifyIconShell::trayWindowChanged(QScreen*)
 {
     const bool present = trayHostPresent();
-    if (present == present_)
-        return;
+    const bool changed = present_ && *present_ != present;
     present_ = present;
-    if (OnTrayHostChange)
+    if (changed && OnTrayHostChange)
         vcl::guarded([&] { OnTrayHostChange(present); });
 }
 

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QScreen;
@@ -17,6 +18,9 @@ namespace shell {
 
 // Qt's own context menu is never set, so a right click only reports the mouse code and the component opens
 // its menu itself. QSystemTrayIcon reports no mouse moves, so WM_MOUSEMOVE never arrives from here.
+// Finding the desktop's notification area means a round trip to the session bus and the display, which
+// would hold up the first window at program start; so an added icon docks from the event loop, once the
+// request that added it has returned, and the host's presence is first asked there too.
 class QtNotifyIconShell final : public QObject, public NotifyIconShell {
     Q_OBJECT
 public:
@@ -41,15 +45,18 @@ private:
         QPointer<vcl::MessageWindow> window;
         unsigned callbackMessage = 0;
         bool posts = false;
-        std::unique_ptr<QSystemTrayIcon> tray;
+        QIcon icon;
+        QString tip;
+        std::unique_ptr<QSystemTrayIcon> tray;  // made when the icon docks
     };
 
     void apply(Icon& icon, const NotifyIconData& data, unsigned flags);
+    void dock(const Name& name);
     void activated(const Name& name, QSystemTrayIcon::ActivationReason reason);
     void forget(QObject* window);
 
     std::map<Name, Icon> icons_;
-    bool present_ = false;
+    std::optional<bool> present_;  // the last answer told, asked first from the event loop
 };
 
 }  // namespace shell
