@@ -1,7 +1,8 @@
 // Program entry: the application object, the windows in their order, then the message loop.
 #include "about/About.h"
 #include "chooser/Unit2.h"
-#include "platform/media/GstMediaDevice.h"
+#include "platform/media/DeferredMediaDevice.h"
+#include "platform/media/GstMediaModule.h"
 #include "platform/mixer/AlsaMixer.h"
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/shell/WebOpener.h"
@@ -51,9 +52,12 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TForm1> form1;
     try {
-        form1 = std::make_unique<TForm1>(MainWindowServices{
-            std::make_unique<media::GstMediaDevice>(media::GstMediaDeviceOptions{.synth = &mixer.softwareSynth()}),
-            &openDialog, &trayShell, &mixer, executable});
+        auto mediaDevice = std::make_unique<media::DeferredMediaDevice>(
+            [module = media::gstModulePath(executable), synth = &mixer.softwareSynth()] {
+                return media::loadGstMediaDevice(module, {.synth = synth});
+            });
+        form1 = std::make_unique<TForm1>(
+            MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer, executable});
     } catch (const std::exception& error) {
         vcl::reportStartupFailure(error);
         return 1;

@@ -1,7 +1,8 @@
 // The main window on the real media device: a playlist of real files plays through to the sound server.
 #include "media/MediaFixtures.h"
 #include "media/SoundCapture.h"
-#include "platform/media/GstMediaDevice.h"
+#include "platform/media/DeferredMediaDevice.h"
+#include "platform/media/GstMediaModule.h"
 #include "player/MainWindowFixture.h"
 
 #include <QPushButton>
@@ -25,7 +26,10 @@ TEST(RealPlayback, PlayReachesTheSecondEntryThroughTheTimerAndSoundComesOut)
     mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
     mixer.addDevice(simulated::device({}));
     QTemporaryDir dir;
-    TForm1 form({std::make_unique<media::GstMediaDevice>(), &openDialog, &trayShell, &mixer,
+    // The device as the program makes it: from the module, at the first medium.
+    auto device = std::make_unique<media::DeferredMediaDevice>(
+        [] { return media::loadGstMediaDevice(VIVARIDO_GST_MODULE, {}); });
+    TForm1 form({std::move(device), &openDialog, &trayShell, &mixer,
                  dir.filePath(QStringLiteral("vivarido")).toStdString()});
     form.ListBox1->Items().Add(first);
     form.ListBox1->Items().Add(second);
