@@ -7,7 +7,7 @@
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/shell/WebOpener.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/FontConfiguration.h"
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/vcl/OpenDialog.h"
 #include "platform/vcl/Pictures.h"

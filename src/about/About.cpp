@@ -3,6 +3,7 @@
 
 #include "platform/shell/NotifyIcon.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/Pictures.h"
 
 #include <QFrame>
@@ -19,15 +20,6 @@ namespace {
 
 // The page address is built in a field of this many characters, terminating zero included.
 constexpr qsizetype kAddressField = 80;
-
-QFont face(const QString& family, int pixels, bool bold, bool underline = false)
-{
-    QFont result(family);
-    result.setPixelSize(pixels);
-    result.setBold(bold);
-    result.setUnderline(underline);
-    return result;
-}
 
 QFrame* frame(QWidget* parent, QRect place, int shape, int lineWidth)
 {
@@ -89,7 +81,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
-    setFont(face(QStringLiteral("System"), 13, false));
+    setFont(vcl::designFont(QStringLiteral("System"), 13, false));
 
     Bevel1 = frame(this, {2, 2, 293, 199}, QFrame::Box, 1);
     // Two lowered bevels of 3 pixels each.
@@ -101,14 +93,14 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     Image1->setPixmap(vcl::loadPicture(QStringLiteral(":/pictures/about-emblem.png")));
 
     ProductName = label(Panel1, {70, 6, 201, 37}, QStringLiteral("VIVARIDO"),
-                        face(QStringLiteral("MS Sans Serif"), 32, true), QColor(0x00, 0x80, 0x80));
+                        vcl::designFont(QStringLiteral("MS Sans Serif"), 32, true), QColor(0x00, 0x80, 0x80));
     Version = label(Panel1, {114, 44, 76, 13}, QStringLiteral("Version 1.41 "),
-                    face(QStringLiteral("MS Sans Serif"), 11, true), Qt::black);
+                    vcl::designFont(QStringLiteral("MS Sans Serif"), 11, true), Qt::black);
 
     URLLABEL = new ClickLabel([this] { URLLABELClick(URLLABEL); }, Panel1);
     URLLABEL->setGeometry(44, 164, 188, 16);
     URLLABEL->setText(QStringLiteral(VIVARIDO_SITE));
-    URLLABEL->setFont(face(QStringLiteral("System"), 13, true, true));
+    URLLABEL->setFont(vcl::designFont(QStringLiteral("System"), 13, true, true));
     QPalette urlPalette = URLLABEL->palette();
     urlPalette.setColor(QPalette::WindowText, Qt::blue);
     URLLABEL->setPalette(urlPalette);
@@ -118,7 +110,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
 
     BitBtn1 = new QPushButton(QIcon(vcl::loadPicture(QStringLiteral(":/pictures/ok-glyph.png"))), QStringLiteral("OK"), Panel2);
     BitBtn1->setGeometry(76, 6, 125, 31);
-    BitBtn1->setFont(face(QStringLiteral("Comic Sans MS"), 21, true));
+    BitBtn1->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 21, true));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -2,6 +2,7 @@
 #include "chooser/Unit2.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/FileControls.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
@@ -25,14 +26,6 @@ constexpr const char* kMask = "*.mp3;*.wav;*.asf;*.wma;*.mid;*.kar";
 constexpr const char* kFilter =
     "Digital Music (*.mp3, *.wav, *.wma, *.asf, *.mid, *.kar)|*.mp3;*.wav;*.asf;*.wma;*.mid;*.kar|"
     "All files (*.*)|*.*";
-
-QFont comicFont(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("Comic Sans MS"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // The OK kind's glyph: a green check mark.
 QIcon checkMark()
@@ -62,7 +55,7 @@ QPushButton* button(QWidget* parent, const char* caption, QRect place)
 {
     auto* pushButton = new QPushButton(QString::fromLatin1(caption), parent);
     pushButton->setGeometry(place);
-    pushButton->setFont(comicFont(21, true));
+    pushButton->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 21, true));
     return pushButton;
 }
 
@@ -95,9 +88,7 @@ TForm2::~TForm2()
 void TForm2::buildLayout()
 {
     setWindowTitle(QStringLiteral("CHOOSE SONGS TO PLAY"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(vcl::designFont(QStringLiteral("MS Sans Serif"), 11));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     resize(623, 405);
@@ -110,7 +101,7 @@ void TForm2::buildLayout()
     FilterComboBox1->setGeometry(258, 4, 355, 26);
     const QColor tooltip = palette().color(QPalette::ToolTipBase);
     for (QComboBox* combo : {static_cast<QComboBox*>(DriveComboBox1), static_cast<QComboBox*>(FilterComboBox1)}) {
-        combo->setFont(comicFont(13));
+        combo->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13));
         setColour(combo, tooltip);
     }
 
@@ -120,7 +111,7 @@ void TForm2::buildLayout()
     const QColor light = palette().color(QPalette::Midlight);
     for (vcl::TNameListBox* list :
          {static_cast<vcl::TNameListBox*>(DirectoryListBox1), static_cast<vcl::TNameListBox*>(FileListBox1)}) {
-        list->setFont(comicFont(16));
+        list->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 16));
         list->SetItemHeight(23);
         setColour(list, light);
     }
@@ -130,7 +121,7 @@ void TForm2::buildLayout()
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label3 = new QLabel(Panel1);
     Label3->move(6, 10);
-    Label3->setFont(comicFont(13, true));
+    Label3->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
     // The window shows no hints but DONE's, so this one is kept without ever being shown.
     Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
     Label3->installEventFilter(this);

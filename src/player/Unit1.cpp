@@ -6,6 +6,7 @@
 #include "components/cmpMidiMixer.h"
 #include "components/cmpTrayIcon.h"
 #include "platform/vcl/Component.h"
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Glyphs.h"
 #include "platform/vcl/ListBox.h"
@@ -43,16 +44,6 @@ constexpr int kClientHeight = 339;
 constexpr char kPlaylistFileName[] = "tunzel.msl";
 constexpr char kOpenFilter[] =
     "Music and Audio Files|*.MID; *.WAV; *.MP3;*.ASF;*.WMA;*.KAR|Vivarido Playlist|*.MSL|All Files|*.*";
-
-QFont comicFont(int pixelSize, bool bold)
-{
-    QFont font;
-    // Where the first is missing, its free look-alike stands in.
-    font.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void colourText(QWidget* widget, const QColor& colour)
 {
@@ -93,9 +84,7 @@ TForm1::TForm1(MainWindowServices services)
 {
     setWindowTitle(QStringLiteral("V I V A R I D O   - EASY  LITTLE  MEDIAPLAYER"));
     setToolTip(QStringLiteral("Tunzel Little Mediaplayer"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(vcl::designFont(QStringLiteral("MS Sans Serif"), 11));
     buildLayout(std::move(services.mediaDevice));
     buildMenus();
     loadComponents(*services.mixer);
@@ -140,7 +129,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
                              vcl::Glyph glyph, void (TForm1::*handler)()) {
         auto* button = new QPushButton(QString::fromLatin1(caption), Panel2);
         button->setGeometry(place);
-        button->setFont(comicFont(fontSize, true));
+        button->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), fontSize, true));
         colourText(button, colour);
         button->setCursor(Qt::PointingHandCursor);
         const int glyphSize = fontSize >= 32 ? 28 : 14;
@@ -158,7 +147,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     ListBox1->setGeometry(18, 136, 319, 125);
     ListBox1->setToolTip(
         QStringLiteral("Press the ADD button to add songs to your playlist. Double-click a file to play."));
-    ListBox1->setFont(comicFont(11, false));
+    ListBox1->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 11, false));
     QPalette face = ListBox1->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     ListBox1->setPalette(face);
@@ -174,7 +163,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     Panel1->setPalette(black);
     auto makeInstruction = [this](const char* text, int x, int y, bool centred) {
         auto* label = new QLabel(QString::fromLatin1(text), Panel1);
-        label->setFont(comicFont(13, true));
+        label->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
         colourText(label, Qt::cyan);  // aqua
         label->adjustSize();
         label->move(centred ? (Panel1->width() - label->width()) / 2 : x, y);
@@ -192,7 +181,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     Label3 = new QLabel(Panel2);
     Label3->move(66, 284);
     Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
-    Label3->setFont(comicFont(13, true));
+    Label3->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
 
     Mediaplayer1 = new vcl::TMediaPlayer(std::move(device), Panel2);
     Mediaplayer1->setGeometry(90, 276, 169, 33);

@@ -2,6 +2,7 @@
 #include "about/About.h"
 #include "fakes/RecordingShell.h"
 
+#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -91,7 +92,7 @@ TEST_F(AboutBoxTest, ShowsItsTextsInTheirFaces)
     EXPECT_EQ(box.BitBtn1->text(), QStringLiteral("OK"));
     EXPECT_FALSE(box.BitBtn1->icon().isNull()) << "the OK glyph";
     EXPECT_TRUE(box.BitBtn1->isDefault());
-    EXPECT_EQ(box.BitBtn1->font().family(), QStringLiteral("Comic Sans MS"));
+    EXPECT_TRUE(QFontInfo(box.BitBtn1->font()).family().startsWith(QStringLiteral("Comic"))) << "Comic Sans MS or its stand-in";
     EXPECT_EQ(box.BitBtn1->font().pixelSize(), 21);
 
     ASSERT_FALSE(box.Image1->pixmap().isNull()) << "the emblem is compiled in";
