@@ -4,7 +4,7 @@
 //   vivarido_media_bench first-sound MONITOR -- COMMAND [ARG...]
 //       records the sound server's MONITOR source, starts COMMAND, and prints the milliseconds until
 //       the first non-silent sample arrives; then stops COMMAND.
-#include "platform/media/GstMediaDevice.h"
+#include "platform/media/GstMediaModule.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,12 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 int play(const std::string& file, const std::string& sink)
 {
-    media::GstMediaDevice device(sink.empty() ? media::GstMediaDeviceOptions{}
-                                              : media::GstMediaDeviceOptions{sink, "/dev/cdrom"});
-    device.openFile(file);
-    device.play();
+    // As the player gets its device: from the module, loaded when the first medium opens.
+    const auto device = media::loadGstMediaDevice(
+        VIVARIDO_GST_MODULE, sink.empty() ? media::GstMediaDeviceOptions{} : media::GstMediaDeviceOptions{sink, "/dev/cdrom"});
+    device->openFile(file);
+    device->play();
     // The player reads the device's state from a timer tick; do the same, a few times a second.
-    while (device.mode() == media::Mode::Playing)
+    while (device->mode() == media::Mode::Playing)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     return 0;
 }
