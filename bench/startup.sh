@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Start-up: from exec until the main window is mapped under X, and the peak memory (RSS) then,
-# Vivarido beside a minimal Qt program that maps one empty window. Median of RUNS starts.
+# Vivarido beside a minimal Qt program that maps one empty window (the yardstick of the targets), and
+# beside the same with one line of text and ALSA's default mixer opened (what any such window pays).
+# Median of RUNS starts.
 # Needs an X display and a sound server (the player opens the mixer at start): run it inside
 # scripts/test-session.sh, e.g.  bash scripts/test-session.sh bash bench/startup.sh
 set -euo pipefail
@@ -15,16 +17,22 @@ fi
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # The two programs take turns, so a machine that gets busier or quieter meanwhile weighs on both alike.
-ours=() base=()
+ours=() base=() text=()
 for _ in $(seq "$runs"); do
   ours+=("$("$bench" watch "V I V A R I D O" -- "$player")")
   base+=("$("$bench" watch "minimal" -- "$bench" minimal)")
+  text+=("$("$bench" watch "minimal-text-mixer" -- "$bench" minimal-text-mixer)")
 done
 column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
 ours_ms=$(column 1 "${ours[@]}") ours_kb=$(column 2 "${ours[@]}")
 base_ms=$(column 1 "${base[@]}") base_kb=$(column 2 "${base[@]}")
-printf '%-22s %12s %14s\n' "" "mapped (ms)" "peak RSS (MB)"
-printf '%-22s %12s %14.1f\n' "vivarido" "$ours_ms" "$(awk -v k="$ours_kb" 'BEGIN {print k / 1024}')"
-printf '%-22s %12s %14.1f\n' "minimal Qt window" "$base_ms" "$(awk -v k="$base_kb" 'BEGIN {print k / 1024}')"
-printf '%-22s %12.2f %14.2f\n' "ratio" "$(awk -v a="$ours_ms" -v b="$base_ms" 'BEGIN {print a / b}')" \
-  "$(awk -v a="$ours_kb" -v b="$base_kb" 'BEGIN {print a / b}')"
+text_ms=$(column 1 "${text[@]}") text_kb=$(column 2 "${text[@]}")
+row() { printf '%-34s %12s %14.1f\n' "$1" "$2" "$(awk -v k="$3" 'BEGIN {print k / 1024}')"; }
+ratio() { printf '%-34s %12.2f %14.2f\n' "$1" "$(awk -v a="$ours_ms" -v b="$2" 'BEGIN {print a / b}')" \
+  "$(awk -v a="$ours_kb" -v b="$3" 'BEGIN {print a / b}')"; }
+printf '%-34s %12s %14s\n' "" "mapped (ms)" "peak RSS (MB)"
+row "vivarido" "$ours_ms" "$ours_kb"
+row "minimal Qt window" "$base_ms" "$base_kb"
+row "minimal window, text and mixer" "$text_ms" "$text_kb"
+ratio "vivarido / minimal (target 1.5)" "$base_ms" "$base_kb"
+ratio "vivarido / with text and mixer" "$text_ms" "$text_kb"

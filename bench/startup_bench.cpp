@@ -1,7 +1,11 @@
 // Start-up driver: times a program from exec until X maps its window, and reads its peak memory then.
-// "minimal" is the yardstick: a Qt program that maps one empty window.
+// "minimal" is the yardstick: a Qt program that maps one empty window. "minimal-text-mixer" adds the two
+// costs that any window of text over the system mixer pays: a line of text, and ALSA's default mixer.
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
+
+#include <alsa/asoundlib.h>
 
 #include <xcb/xcb.h>
 
@@ -81,16 +85,23 @@ int watch(const char* title, char** command)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "minimal") == 0) {
+    if (argc >= 2 && (std::strcmp(argv[1], "minimal") == 0 || std::strcmp(argv[1], "minimal-text-mixer") == 0)) {
+        const bool textAndMixer = std::strcmp(argv[1], "minimal-text-mixer") == 0;
         QApplication application(argc, argv);
+        snd_mixer_t* mixer = nullptr;
+        if (textAndMixer && (snd_mixer_open(&mixer, 0) < 0 || snd_mixer_attach(mixer, "default") < 0
+                             || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 || snd_mixer_load(mixer) < 0))
+            return 1;
         QWidget window;
-        window.setWindowTitle(QStringLiteral("minimal"));
+        window.setWindowTitle(QString::fromLatin1(argv[1]));
         window.resize(422, 339);
+        if (textAndMixer)
+            (new QLabel(QStringLiteral("Press PLAY to start the music."), &window))->adjustSize();
         window.show();
         return QApplication::exec();
     }
     if (argc >= 5 && std::strcmp(argv[1], "watch") == 0 && std::strcmp(argv[3], "--") == 0)
         return watch(argv[2], argv + 4);
-    std::fprintf(stderr, "usage: %s minimal | watch TITLE -- COMMAND...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s minimal | minimal-text-mixer | watch TITLE -- COMMAND...\n", argv[0]);
     return 2;
 }
