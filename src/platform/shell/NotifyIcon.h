@@ -55,7 +55,8 @@ struct NotifyIconData {
 //   not shown it does nothing.
 // - request(NIM_DELETE, data) removes the named icon; for a name that is not shown it does nothing.
 // - The outcome is not reported: without a notification area every request is taken silently, and the
-//   caller's own record of what it added stays as it is.
+//   caller's own record of what it added stays as it is. An added icon may appear only once the event loop
+//   runs; requests made before then apply to it as if it had appeared at once.
 // - While an icon added with NIF_MESSAGE is shown, mouse actions on it are posted to its window as
 //   (callbackMessage, id, mouse code), so they reach the window through its guarded entry point.
 // - An icon goes when its window is destroyed.
