@@ -95,15 +95,16 @@ void TForm2::buildLayout()
 
     Panel2 = new QFrame(this);
     Panel2->setFixedHeight(35);
+    // The two boxes take their font from the bar as they are made: set afterwards, it would have them lay
+    // out their item lists again.
+    Panel2->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13));
     DriveComboBox1 = new vcl::TDriveComboBox(Panel2);
     DriveComboBox1->setGeometry(9, 6, 216, 24);
     FilterComboBox1 = new vcl::TFilterComboBox(Panel2);
     FilterComboBox1->setGeometry(258, 4, 355, 26);
     const QColor tooltip = palette().color(QPalette::ToolTipBase);
-    for (QComboBox* combo : {static_cast<QComboBox*>(DriveComboBox1), static_cast<QComboBox*>(FilterComboBox1)}) {
-        combo->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13));
+    for (QComboBox* combo : {static_cast<QComboBox*>(DriveComboBox1), static_cast<QComboBox*>(FilterComboBox1)})
         setColour(combo, tooltip);
-    }
 
     DirectoryListBox1 = new vcl::TDirectoryListBox(this);
     DirectoryListBox1->setFixedWidth(240);

@@ -378,6 +378,11 @@ TEST_F(ChooserWindow, PanelsFillTheirEdgesAndFollowResizing)
     EXPECT_EQ(QFontInfo(chooser->DONE->font()).pixelSize(), 21);
     EXPECT_TRUE(QFontInfo(chooser->DONE->font()).bold());
     EXPECT_EQ(QFontInfo(chooser->FileListBox1->font()).family(), QStringLiteral("Comic Neue"));
+    for (const QComboBox* combo : {static_cast<const QComboBox*>(chooser->DriveComboBox1),
+                                   static_cast<const QComboBox*>(chooser->FilterComboBox1)}) {
+        EXPECT_EQ(QFontInfo(combo->font()).family(), QStringLiteral("Comic Neue"));
+        EXPECT_EQ(QFontInfo(combo->font()).pixelSize(), 13);
+    }
     EXPECT_FALSE(chooser->DONE->icon().isNull());
     EXPECT_TRUE(chooser->DONE->isDefault());
     EXPECT_EQ(Form2, chooser.get());
