@@ -2,8 +2,8 @@
 #include "chooser/Unit2.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Fonts.h"
 #include "platform/vcl/FileControls.h"
+#include "platform/vcl/Fonts.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
 #include "player/Unit1.h"
