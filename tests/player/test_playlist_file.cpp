@@ -1,6 +1,7 @@
 // The playlist file format: line splitting, writing, and what failures leave behind.
 #include "platform/vcl/Strings.h"
 #include "player/FileBytes.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,10 +9,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +37,23 @@ class SplitLines : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitLines, FollowTheLineEndRules)
 {
     EXPECT_EQ(vcl::splitLines(GetParam().text), GetParam().lines);
+}
+
+// A file is read in pieces: wherever a piece ends (between CR and LF, at a NUL), the lines are the same.
+TEST_P(SplitLines, AreTheSameWhereverTheTextIsCut)
+{
+    const std::string& text = GetParam().text;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        vcl::LineSplitter splitter;
+        if (splitter.feed(std::string_view(text).substr(0, cut)))
+            splitter.feed(std::string_view(text).substr(cut));
+        EXPECT_EQ(std::move(splitter).finish(), GetParam().lines) << "cut at " << cut;
+    }
+    vcl::LineSplitter byteByByte;
+    for (const char c : text)
+        if (!byteByByte.feed(std::string_view(&c, 1)))
+            break;
+    EXPECT_EQ(std::move(byteByByte).finish(), GetParam().lines) << "byte by byte";
 }
 
 using namespace std::string_literals;
@@ -128,21 +152,187 @@ TEST_F(PlaylistFile, SavingThroughALinkReplacesTheLinkedFile)
     EXPECT_EQ(readBytes(path("real.msl")), "new\r\n");
 }
 
-TEST_F(PlaylistFile, MissingFilesAndFoldersCannotBeOpenedAndTheListStays)
+// Only a regular file is read; a FIFO in particular is refused at once instead of waited on.
+TEST_F(PlaylistFile, OnlyRegularFilesAreReadAndTheListStaysOtherwise)
 {
     QDir(dir.path()).mkdir(QStringLiteral("folder.msl"));
+    ASSERT_EQ(::mkfifo(path("fifo.msl").c_str(), 0644), 0);
     vcl::TStrings items;
     items.Add("entry");
-    for (const char* name : {"missing.msl", "folder.msl"}) {
+    for (const char* name : {"missing.msl", "folder.msl", "fifo.msl"}) {
         const std::string target = path(name);
-        try {
-            items.LoadFromFile(target);
-            ADD_FAILURE() << name << " opened";
-        } catch (const vcl::EFOpenError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot open file " + target);
+        auto loading = std::async(std::launch::async, [&] {
+            try {
+                items.LoadFromFile(target);
+                return std::string("opened");
+            } catch (const vcl::EFOpenError& e) {
+                return std::string(e.what());
+            }
+        });
+        if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << name << ": the reader waits for a writer";
+            ::close(::open(target.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go
         }
+        EXPECT_EQ(loading.get(), "Cannot open file " + target);
         EXPECT_EQ(items.lines(), Lines{"entry"}) << name;
     }
+}
+
+// Reading stops at the first NUL: a 2 GB file of nothing but NUL bytes after one line costs no memory.
+TEST_F(PlaylistFile, ReadingStopsAtTheFirstNulWithoutHoldingTheRest)
+{
+    writeBytes(path("huge.msl"), "/m/a.mp3\r\n");
+    ASSERT_EQ(::truncate(path("huge.msl").c_str(), 2LL << 30), 0);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+
+    EXPECT_EQ(vcl::readLinesFromFile(path("huge.msl")), Lines{"/m/a.mp3"});
+
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss
+                                                             << " KB";
+}
+
+// --- Saving as an ordinary user: what the file being replaced allows --------------------------
+
+struct SaveCase {
+    const char* name;
+    // Makes the folder and what lies at the file's place in it.
+    std::function<void(const std::string& folder, const std::string& file)> setUp;
+    bool saved;              // else "Cannot create file <path>" and the place is left as it was
+    bool sameFile;           // written in place rather than replaced
+    bool fileOfAnotherUser;  // needs root to set up
+    mode_t mode;             // of the file afterwards
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class SavingAsAUser : public ::testing::TestWithParam<SaveCase> {};
+
+std::string folderFor(const QTemporaryDir& dir)
+{
+    const std::string folder = dir.filePath(QStringLiteral("program")).toStdString();
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+void ownFile(const std::string& file, mode_t mode)
+{
+    writeBytes(file, "old\r\n");
+    ASSERT_TRUE(testsupport::giveToUnprivileged(file, mode));
+}
+
+TEST_P(SavingAsAUser, ReplacesOnlyWhatTheUserMayWrite)
+{
+    const SaveCase& c = GetParam();
+    if (c.fileOfAnotherUser && !testsupport::canGiveFilesAway())
+        GTEST_SKIP() << "only root can make a file of another user";
+    QTemporaryDir dir;
+    const std::string folder = folderFor(dir);
+    const std::string file = folder + "/tunzel.msl";
+    ASSERT_TRUE(testsupport::giveToUnprivileged(folder, 0755));
+    c.setUp(folder, file);
+    struct stat before {};
+    const bool existed = ::stat(file.c_str(), &before) == 0;
+
+    const std::string result = testsupport::runUnprivileged([&] {
+        ::umask(022);
+        try {
+            vcl::writeLinesToFile(file, {"new"});
+            return std::string("saved");
+        } catch (const vcl::Exception& e) {
+            return std::string(e.what());
+        }
+    });
+
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(result, c.saved ? "saved" : "Cannot create file " + file);
+    if (S_ISREG(after.st_mode)) {
+        EXPECT_EQ(readBytes(file), c.saved ? "new\r\n" : "old\r\n");
+    }
+    if (existed) {
+        EXPECT_EQ(after.st_uid, before.st_uid) << "owner";
+        EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile || !c.saved) << "the same file";
+    }
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    QDir listing(QString::fromStdString(folder));
+    EXPECT_EQ(listing.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{QStringLiteral("tunzel.msl")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SavingAsAUser,
+    ::testing::Values(
+        SaveCase{"OwnFileKeepsItsPermissions", [](auto&, auto& f) { ownFile(f, 0640); }, true, false, false, 0640},
+        SaveCase{"NewFile", [](auto&, auto&) {}, true, false, false, 0644},
+        SaveCase{"ReadOnlyFileIsLeftAlone", [](auto&, auto& f) { ownFile(f, 0444); }, false, true, false, 0444},
+        SaveCase{"FolderInItsPlace", [](auto&, auto& f) { ::mkdir(f.c_str(), 0755); }, false, true, false, 0755},
+        SaveCase{"FifoInItsPlace", [](auto&, auto& f) { ::mkfifo(f.c_str(), 0644); }, false, true, false, 0644},
+        SaveCase{"FolderThatTakesNoNewFile",
+                 [](auto& folder, auto& f) {
+                     ownFile(f, 0644);
+                     ::chmod(folder.c_str(), 0555);
+                 },
+                 true, true, false, 0644},
+        SaveCase{"AnotherUsersFileIsLeftAlone",
+                 [](auto&, auto& f) {
+                     writeBytes(f, "old\r\n");
+                     ::chmod(f.c_str(), 0644);
+                 },
+                 false, true, true, 0644},
+        SaveCase{"AnotherUsersWritableFileKeepsItsOwner",
+                 [](auto&, auto& f) {
+                     writeBytes(f, "old\r\n");
+                     ::chmod(f.c_str(), 0666);
+                 },
+                 true, true, true, 0666}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A save killed while it writes leaves its temporary; the next save clears it away, but nothing else.
+TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
+{
+    QTemporaryDir dir;
+    const std::string folder = folderFor(dir);
+    ASSERT_TRUE(testsupport::giveToUnprivileged(folder, 0755));
+    const std::string file = folder + "/tunzel.msl";
+    ownFile(file, 0644);
+    // A user's own copies, and a temporary that a save under way holds, are not the leftovers of a killed save.
+    const QStringList kept = {QStringLiteral("tunzel.msl.backup"), QStringLiteral("tunzel.msl.201405"),
+                              QStringLiteral("tunzel.msl.bak"), QStringLiteral("tunzel.msl.Ab3dE5")};
+    for (const QString& name : kept)
+        ownFile(folder + "/" + name.toStdString(), 0644);
+    const int held = ::open((folder + "/tunzel.msl.Ab3dE5").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const std::string killed = testsupport::runUnprivileged([&] {
+        // Past this size the kernel signals the writer; it then dies at once, as by kill -9.
+        rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, [](int) { ::raise(SIGKILL); });
+        vcl::writeLinesToFile(file, Lines(2000, "/music/a song that is long enough.mp3"));
+        return std::string("finished");
+    });
+    ASSERT_EQ(killed, "ended by signal 9");
+    QDir listing(QString::fromStdString(folder));
+    const QStringList leftAfterKill = listing.entryList(QDir::Files);
+    ASSERT_EQ(leftAfterKill.size(), kept.size() + 2) << leftAfterKill.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readBytes(file), "old\r\n");
+
+    EXPECT_EQ(testsupport::runUnprivileged([&] {
+                  vcl::writeLinesToFile(file, {"new"});
+                  return std::string("saved");
+              }),
+              "saved");
+    ::close(held);
+
+    QStringList expected = kept;
+    expected << QStringLiteral("tunzel.msl");
+    expected.sort();
+    EXPECT_EQ(listing.entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(readBytes(file), "new\r\n");
 }
 
 TEST(PlaylistItems, IndexOutsideTheListFailsButDeleteIgnoresIt)

@@ -1,12 +1,12 @@
-// A list of byte strings with the text-file reading and writing of the playlist format.
+// A list of byte strings, loaded from and saved to the playlist's text files.
 #pragma once
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/TextFile.h"
 
 #include <QAbstractListModel>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vcl {
@@ -16,43 +16,6 @@ public:
     using Exception::Exception;
     std::string className() const override { return "EStringListError"; }
 };
-
-class EFOpenError : public Exception {
-public:
-    using Exception::Exception;
-    std::string className() const override { return "EFOpenError"; }
-};
-
-class EFCreateError : public Exception {
-public:
-    using Exception::Exception;
-    std::string className() const override { return "EFCreateError"; }
-};
-
-class EReadError : public Exception {
-public:
-    using Exception::Exception;
-    std::string className() const override { return "EReadError"; }
-};
-
-class EWriteError : public Exception {
-public:
-    using Exception::Exception;
-    std::string className() const override { return "EWriteError"; }
-};
-
-// Splits text into lines: each runs to the next CR, LF or NUL; one CR and then one LF after it are
-// skipped; the first NUL at a line's start ends the text.
-std::vector<std::string> splitLines(std::string_view text);
-
-// Reads the whole file; "Cannot open file <path>" when it cannot be opened (a folder cannot).
-std::vector<std::string> readLinesFromFile(const std::string& path);
-// Writes a new file beside the target and puts it in the target's place only once the whole text
-// is written and flushed, so a failed write leaves the earlier file as it was.
-void writeLinesToFile(const std::string& path, const std::vector<std::string>& lines);
-
-// True when a file (anything but a folder) of that name exists.
-bool fileExists(const std::string& path);
 
 // The items of a list box, and the model its view shows: entries are bytes, shown decoded with the
 // locale, and written back exactly as they were read.

@@ -1,0 +1,287 @@
+// Reading and writing the playlist's text files.
+#include "platform/vcl/TextFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vcl {
+namespace {
+
+// Closes a descriptor on every path out.
+struct Descriptor {
+    int fd = -1;
+    Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Writes each line and a CR LF through a buffer of modest size, not the whole text at once.
+bool writeLines(int fd, const std::vector<std::string>& lines)
+{
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::string buffer;
+    buffer.reserve(kChunk);
+    for (const auto& line : lines) {
+        if (buffer.size() + line.size() + 2 > kChunk && !buffer.empty()) {
+            if (!writeAll(fd, buffer))
+                return false;
+            buffer.clear();
+        }
+        buffer += line;
+        buffer += "\r\n";
+    }
+    return writeAll(fd, buffer);
+}
+
+// The file that a save replaces: the target of a symbolic link rather than the link itself.
+std::string resolvedTarget(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+std::string folderOf(const std::string& file)
+{
+    const auto slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Six letters or digits of one kind could be a name that a user chose ("backup", "201405"); mkstemp
+// nearly always mixes them, and a save makes sure of it for its own.
+bool mixed(std::string_view suffix)
+{
+    bool lower = false, upper = false, digit = false;
+    for (const char c : suffix) {
+        lower |= std::islower(static_cast<unsigned char>(c)) != 0;
+        upper |= std::isupper(static_cast<unsigned char>(c)) != 0;
+        digit |= std::isdigit(static_cast<unsigned char>(c)) != 0;
+    }
+    return int(lower) + int(upper) + int(digit) > 1;
+}
+
+// A save's temporary: the file's name, a dot and the six mixed letters or digits that mkstemp puts there.
+bool isTemporaryOf(std::string_view candidate, std::string_view name)
+{
+    if (candidate.size() != name.size() + 7 || candidate.substr(0, name.size()) != name || candidate[name.size()] != '.')
+        return false;
+    const std::string_view suffix = candidate.substr(name.size() + 1);
+    for (const char c : suffix)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return mixed(suffix);
+}
+
+// A new file beside the target, open and locked for this save; -1 when the folder takes none.
+int makeTemporary(const std::string& target, std::string& temporary)
+{
+    for (int attempt = 0;; ++attempt) {
+        temporary = target + ".XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return fd;
+        if (mixed(std::string_view(temporary).substr(target.size() + 1)) || attempt == 8) {
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        ::unlink(temporary.c_str());
+        ::close(fd);
+    }
+}
+
+// Removes the temporaries that saves which were killed part way left beside the file. A save under way
+// holds a lock on its temporary, so it is never taken from under it.
+void removeStaleTemporaries(const std::string& target)
+{
+    const auto close = [](DIR* open) { ::closedir(open); };
+    const std::unique_ptr<DIR, decltype(close)> folder(::opendir(folderOf(target).c_str()), close);
+    if (!folder)
+        return;
+    const std::string name = target.substr(target.rfind('/') + 1);
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (!isTemporaryOf(entry->d_name, name))
+            continue;
+        const Descriptor file{::openat(::dirfd(folder.get()), entry->d_name,
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        struct stat info {};
+        if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+    }
+}
+
+// Written over from its start and cut to the new length only at the end, so that a list no longer than
+// before still fits on a full disk in the room the file already has.
+void rewriteInPlace(const std::string& target, const std::string& path, const std::vector<std::string>& lines)
+{
+    const Descriptor file{::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw EFCreateError("Cannot create file " + path);
+    off_t end = -1;
+    if (!writeLines(file.fd, lines) || (end = ::lseek(file.fd, 0, SEEK_CUR)) < 0 || ::ftruncate(file.fd, end) != 0 ||
+        ::fdatasync(file.fd) != 0)
+        throw EWriteError("Stream write error");
+}
+
+void syncFolder(const std::string& target)
+{
+    const Descriptor folder{::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0)
+        ::fsync(folder.fd);
+}
+
+}  // namespace
+
+bool LineSplitter::feed(std::string_view piece)
+{
+    if (ended_)
+        return false;
+    std::size_t p = 0;
+    if (afterCr_ && !piece.empty()) {
+        afterCr_ = false;
+        if (piece.front() == '\n')
+            p = 1;
+    }
+    while (p < piece.size()) {
+        const std::size_t stop = piece.find_first_of(std::string_view("\r\n\0", 3), p);
+        if (stop == std::string_view::npos) {
+            line_.append(piece.substr(p));
+            return true;
+        }
+        line_.append(piece.substr(p, stop - p));
+        if (piece[stop] == '\0') {
+            // A NUL at a line's start ends the text; within a line it ends that line first.
+            if (!line_.empty())
+                lines_.push_back(std::move(line_));
+            line_.clear();
+            ended_ = true;
+            return false;
+        }
+        lines_.push_back(std::move(line_));
+        line_.clear();
+        p = stop + 1;
+        if (piece[stop] == '\r') {
+            if (p == piece.size())
+                afterCr_ = true;
+            else if (piece[p] == '\n')
+                ++p;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> LineSplitter::finish() &&
+{
+    if (!line_.empty())
+        lines_.push_back(std::move(line_));
+    return std::move(lines_);
+}
+
+std::vector<std::string> splitLines(std::string_view text)
+{
+    LineSplitter splitter;
+    splitter.feed(text);
+    return std::move(splitter).finish();
+}
+
+std::vector<std::string> readLinesFromFile(const std::string& path)
+{
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw EFOpenError("Cannot open file " + path);
+    LineSplitter splitter;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EReadError("Stream read error");
+        if (got == 0 || !splitter.feed({piece, static_cast<std::size_t>(got)}))
+            break;
+    }
+    return std::move(splitter).finish();
+}
+
+void writeLinesToFile(const std::string& path, const std::vector<std::string>& lines)
+{
+    const std::string target = resolvedTarget(path);
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+        throw EFCreateError("Cannot create file " + path);
+    if (!replacing && errno != ENOENT)
+        throw EFCreateError("Cannot create file " + path);
+
+    removeStaleTemporaries(target);
+    std::string temporary;
+    Descriptor file{makeTemporary(target, temporary)};
+    if (file.fd < 0) {
+        // Where the folder takes no new file but the file itself may be written, it is written in place.
+        if (replacing && (errno == EACCES || errno == EPERM))
+            return rewriteInPlace(target, path, lines);
+        throw EFCreateError("Cannot create file " + path);
+    }
+    if (replacing) {
+        // The new file takes the old one's owner and permissions; where this user cannot give a file away,
+        // only a rewrite in place keeps its owner.
+        struct stat made {};
+        if (::fstat(file.fd, &made) != 0 ||
+            ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(file.fd, old.st_uid, old.st_gid) != 0)) {
+            ::unlink(temporary.c_str());
+            return rewriteInPlace(target, path, lines);
+        }
+        ::fchmod(file.fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(file.fd, 0666 & ~mask);
+    }
+
+    const bool written = writeLines(file.fd, lines) && ::fdatasync(file.fd) == 0;
+    const bool closed = ::close(file.fd) == 0;
+    file.fd = -1;
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw EWriteError("Stream write error");
+    }
+    syncFolder(target);
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace vcl
