@@ -21,6 +21,14 @@
 #include <fstream>
 #include <memory>
 
+// Where entry row of the main window's list lies, in the window's coordinates: for mouse events sent to
+// the window as the window system sends them.
+inline QPoint entryPoint(TForm1& form, int row)
+{
+    const QRect entry = form.ListBox1->visualRect(form.ListBox1->model()->index(row, 0));
+    return form.ListBox1->viewport()->mapTo(&form, entry.center());
+}
+
 class MainWindowTest : public ::testing::Test {
 public:
     MainWindowTest()
@@ -76,6 +84,8 @@ public:
         create();
         for (const auto& entry : entries)
             mainWindow->ListBox1->Items().Add(entry);
+        // The instructions panel uncovers the list, as the chooser's DONE would.
+        mainWindow->ApplyPanelRule();
         return *mainWindow;
     }
 

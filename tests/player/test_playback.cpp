@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -359,11 +360,11 @@ TEST_F(MainWindowTest, TheUsersSelectionPlaysAnEntryButTheProgramsDoesNot)
     const std::string b = song("b.mp3");
     TForm1& form = createWith({a, b});
     form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.ListBox1->SetItemIndex(0);
     EXPECT_TRUE(device->log().empty());
 
-    const QRect second = form.ListBox1->visualRect(form.ListBox1->model()->index(1, 0));
-    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, entryPoint(form, 1));
     EXPECT_EQ(device->openName(), b);
 
     form.ListBox1->setFocus();
@@ -371,5 +372,117 @@ TEST_F(MainWindowTest, TheUsersSelectionPlaysAnEntryButTheProgramsDoesNot)
     EXPECT_EQ(device->openName(), a);
     EXPECT_EQ(CurrentSong, 0);
 }
+
+// Only a left click (on the entry under its release) and the keys move the selection, and each such move
+// plays the entry; the right button and modifiers never move or clear it, so NEXT goes on from the right
+// entry.
+TEST_F(MainWindowTest, TheSelectionMovesOnlyWithItsClick)
+{
+    std::vector<std::string> songs;
+    for (int i = 0; i < 8; ++i)
+        songs.push_back(song("s" + std::to_string(i) + ".mp3"));
+    TForm1& form = createWith(songs);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.BitBtn1->click();  // plays entry 0
+    QWindow* window = form.windowHandle();
+    const auto at = [&](int row) { return entryPoint(form, row); };
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int selected;
+        int plays;  // the entry whose file is open afterwards
+    } steps[] = {
+        {"right click on another entry",
+         [&] {
+             QTest::mouseClick(window, Qt::RightButton, {}, at(4));
+             form.PopupMenu1->hide();
+         },
+         0, 0},
+        {"NEXT after it", [&] { form.BitBtn3->click(); }, 1, 1},
+        {"middle click", [&] { QTest::mouseClick(window, Qt::MiddleButton, {}, at(5)); }, 1, 1},
+        {"Ctrl+click on the selected entry", [&] { QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, at(1)); },
+         1, 1},
+        {"NEXT after it", [&] { form.BitBtn3->click(); }, 2, 2},
+        {"Shift+click", [&] { QTest::mouseClick(window, Qt::LeftButton, Qt::ShiftModifier, at(0)); }, 0, 0},
+        {"pressed on one entry, released on another",
+         [&] {
+             QTest::mousePress(window, Qt::LeftButton, {}, at(3));
+             QTest::mouseMove(window, at(4));
+             QTest::mouseMove(window, at(5));
+             QTest::mouseRelease(window, Qt::LeftButton, {}, at(5));
+         },
+         5, 5},
+        {"Down", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Down); }, 6, 6},
+        {"Ctrl+Down", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Down, Qt::ControlModifier); }, 7, 7},
+        {"Ctrl+Space", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Space, Qt::ControlModifier); }, 7, 7},
+        {"Ctrl+Up", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Up, Qt::ControlModifier); }, 6, 6},
+        {"NEXT", [&] { form.BitBtn3->click(); }, 7, 7},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(selected(), step.selected) << step.what;
+        EXPECT_EQ(device->openName(), songs[static_cast<std::size_t>(step.plays)]) << step.what;
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// A click below the last entry selects nothing and plays nothing.
+TEST_F(MainWindowTest, AClickBesideTheEntriesChangesNothing)
+{
+    const std::string a = song("a.mp3");
+    TForm1& form = createWith({a});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint below = form.ListBox1->viewport()->mapTo(&form, QPoint(10, form.ListBox1->viewport()->height() - 5));
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(selected(), -1);
+    EXPECT_TRUE(device->log().empty());
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// --- The Open command leaves the timer as it was when it succeeds ------------------------------
+
+struct OpenTimerCase {
+    const char* name;
+    bool songPlayingBefore;  // a playlist song with the timer on, or nothing
+    bool chooseBroken;
+    bool timerAfter;
+    Texts messages;
+};
+
+void PrintTo(const OpenTimerCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenCommandTimer : public MainWindowTest, public ::testing::WithParamInterface<OpenTimerCase> {};
+
+TEST_P(OpenCommandTimer, IsLeftAsItWasUnlessTheOpenFails)
+{
+    const auto& c = GetParam();
+    TForm1& form = createWith({song("entry.mp3")});
+    song("chosen.mp3");
+    brokenSong("broken.mp3");
+    if (c.songPlayingBefore)
+        form.BitBtn1->click();
+    ASSERT_EQ(timerOn(), c.songPlayingBefore);
+
+    openDialog.choose(path(c.chooseBroken ? "broken.mp3" : "chosen.mp3"));
+    form.Open1Click();
+
+    EXPECT_EQ(timerOn(), c.timerAfter);
+    EXPECT_EQ(dialogs.texts(), c.messages);
+    if (!c.chooseBroken) {
+        EXPECT_EQ(device->openName(), path("chosen.mp3"));
+        EXPECT_EQ(device->mode(), media::Mode::Playing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timer, OpenCommandTimer,
+    ::testing::Values(OpenTimerCase{"OffStaysOff", false, false, false, {}},
+                      OpenTimerCase{"OnStaysOn", true, false, true, {}},
+                      OpenTimerCase{"OffAfterAFailureFromOff", false, true, false, {kTroubleThis}},
+                      OpenTimerCase{"OnGoesOffAfterAFailure", true, true, false, {kTroubleThis}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
