@@ -17,23 +17,25 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 int main(int argc, char** argv)
 {
-    // With no display at all the program can still say why it cannot start.
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-    if (!display)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
     // Two slow readings that need no window run on worker threads while this one connects to the display and
     // lays out the main window: the font configuration, which the first text measured needs, and the default
     // mixer, which the main window opens. On a machine with two cores this brings the window up sooner.
     std::jthread fontConfiguration(vcl::loadFontConfiguration);
+    std::optional<vcl::DisplayRequired> displayRequired(std::in_place);
     QApplication qtApplication(argc, argv);
+    displayRequired.reset();
+    // Before anything can ask a question that nobody would see.
+    if (!vcl::hasDisplay()) {
+        vcl::reportStartupFailure(vcl::EDisplayError());
+        return 1;
+    }
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
 
@@ -60,10 +62,6 @@ int main(int argc, char** argv)
             MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer, executable});
     } catch (const std::exception& error) {
         vcl::reportStartupFailure(error);
-        return 1;
-    }
-    if (!display) {
-        vcl::reportStartupFailure(std::runtime_error("There is no display to show the player on."));
         return 1;
     }
     dialogs.setOwner(form1.get());

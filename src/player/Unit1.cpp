@@ -22,9 +22,12 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -75,6 +78,86 @@ bool isPlaylistExtension(std::string extension)
     return extension == ".msl";
 }
 
+bool isTrackKeyRelease(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyRelease)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLeftButtonRelease(const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonRelease &&
+           static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+// The song count beside the ADD button, with the media player control close to its right. A count too wide
+// for the room before the control shows in lines of three digits, so that all of it stays readable.
+class SongCountLabel final : public QLabel {
+public:
+    SongCountLabel(int room, QWidget* parent) : QLabel(parent), room_(room) {}
+
+    QSize sizeHint() const override
+    {
+        const QStringList lines = shownLines();
+        if (lines.size() == 1)
+            return QLabel::sizeHint();
+        const QFontMetrics metrics(font());
+        int width = 0;
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return {width, metrics.lineSpacing() * static_cast<int>(lines.size())};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QStringList lines = shownLines();
+        if (lines.size() == 1)
+            return QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const int lineHeight = QFontMetrics(font()).lineSpacing();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(QRect(0, static_cast<int>(i) * lineHeight, width(), lineHeight),
+                             Qt::AlignLeft | Qt::AlignTop, lines[i]);
+    }
+
+private:
+    QStringList shownLines() const
+    {
+        const QString count = text();
+        const QFontMetrics metrics(font());
+        if (metrics.horizontalAdvance(count) <= room_)
+            return {count};
+        qsizetype digits = 3;
+        while (digits > 1 && metrics.horizontalAdvance(QString(digits, QLatin1Char('0'))) > room_)
+            --digits;
+        QStringList lines;
+        for (qsizetype end = count.size(); end > 0; end -= digits)
+            lines.prepend(count.mid(std::max<qsizetype>(0, end - digits), std::min(digits, end)));
+        return lines;
+    }
+
+    int room_;
+};
+
 }  // namespace
 
 TForm1::TForm1(MainWindowServices services)
@@ -90,7 +173,7 @@ TForm1::TForm1(MainWindowServices services)
     loadComponents(*services.mixer);
     // Connected only now, so the starting position reaches no mixer.
     connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
-    connect(tbGVolume, &QSlider::sliderReleased, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
+    tbGVolume->installEventFilter(this);
     trayShell_.OnTrayHostChange = [this](bool present) { TrayHostChanged(present); };
 
     // A single fixed border: the client area under the menu bar, no sizing.
@@ -151,6 +234,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     QPalette face = ListBox1->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     ListBox1->setPalette(face);
+    ListBox1->SetItemHeight(15);
     ListBox1->OnClick = [this] { Button1Click(); };
     ListBox1->OnDblClick = [this] { ListBox1DblClick(); };
 
@@ -178,7 +262,8 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     BitBtn5->setIcon({});
     BitBtn5->setToolTip(QStringLiteral("Press the ADD button to add songs to your playlist. "));
 
-    Label3 = new QLabel(Panel2);
+    // The media player control starts 24 pixels to the right of the count.
+    Label3 = new SongCountLabel(90 - 66, Panel2);
     Label3->move(66, 284);
     Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
     Label3->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
@@ -284,10 +369,13 @@ void TForm1::FormCreate()
     LoadRememberedPlaylist();
 }
 
-// Presses on Panel2 and the labels reach the window too, as none of them takes them.
+// Presses on the labels and the instructions panel pass up to the window too, but only the window's own
+// face and Panel2 drag it.
 void TForm1::mousePressEvent(QMouseEvent* event)
 {
-    FormMouseDown(event);
+    const QWidget* pressed = childAt(event->position().toPoint());
+    if (!pressed || pressed == Panel2)
+        FormMouseDown(event);
     QWidget::mousePressEvent(event);
 }
 
@@ -502,6 +590,14 @@ void TForm1::Open1Click()
 
 // --- Volume -------------------------------------------------------------------------------------
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The slider reports once more when a key or the mouse lets go of it, with its position unchanged.
+    if (watched == tbGVolume && (isTrackKeyRelease(event) || isLeftButtonRelease(event)))
+        vcl::guarded([this] { tbGVolumeChange(); });
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::tbGVolumeChange()
 {
     // The top end, position 0, is the loudest; both channels get the same value.
@@ -532,7 +628,7 @@ void TForm1::LoadRememberedPlaylist()
     const std::string path = RememberedPlaylistPath();
     if (!vcl::fileExists(path))
         return;
-    if (!dialogs().confirm("Vivarido has located your last playlist. Load this playlist?"))
+    if (dialogs().confirm("Vivarido has located your last playlist. Load this playlist?") == vcl::Answer::No)
         return;
     try {
         ListBox1->Items().LoadFromFile(path);
@@ -548,7 +644,7 @@ void TForm1::SaveRememberedPlaylist()
 {
     if (ListBox1->Items().Count() == 0)
         return;
-    if (!dialogs().confirm("Save the current Tunzellist?"))
+    if (dialogs().confirm("Save the current Tunzellist?") != vcl::Answer::Yes)
         return;
     ListBox1->Items().SaveToFile(RememberedPlaylistPath());
 }

@@ -26,16 +26,16 @@ void ScriptedDialogs::showError(const std::string& text)
     record({ShownBox::Error, "Error", text});
 }
 
-bool ScriptedDialogs::confirm(const std::string& text)
+vcl::Answer ScriptedDialogs::confirm(const std::string& text)
 {
     record({ShownBox::Confirm, "Confirm", text});
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected confirmation: " << text;
-        return false;
+        return vcl::Answer::No;
     }
-    const bool yes = answers_.front();
+    const vcl::Answer answer = answers_.front();
     answers_.pop_front();
-    return yes;
+    return answer;
 }
 
 void ScriptedDialogs::showErrorReport(const std::string& caption, const std::string& text)

@@ -24,7 +24,8 @@ inline void PrintTo(const ShownBox& box, std::ostream* os)
 class ScriptedDialogs final : public vcl::MessageDialogs {
 public:
     // Queues the answer to the next confirmation (true for Yes).
-    void answer(bool yes) { answers_.push_back(yes); }
+    void answer(bool yes) { answers_.push_back(yes ? vcl::Answer::Yes : vcl::Answer::No); }
+    void answer(vcl::Answer answer) { answers_.push_back(answer); }
     // Runs while the next box is shown, as a user's actions would while its loop runs.
     void whileShown(std::function<void()> action) { whileShown_.push_back(std::move(action)); }
 
@@ -33,13 +34,13 @@ public:
     void clear() { shown_.clear(); }
 
     void showError(const std::string& text) override;
-    bool confirm(const std::string& text) override;
+    vcl::Answer confirm(const std::string& text) override;
     void showErrorReport(const std::string& caption, const std::string& text) override;
 
 private:
     void record(ShownBox box);
 
     std::vector<ShownBox> shown_;
-    std::deque<bool> answers_;
+    std::deque<vcl::Answer> answers_;
     std::deque<std::function<void()>> whileShown_;
 };

@@ -12,11 +12,14 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,9 +34,8 @@ TEST_F(MainWindowTest, LayoutHasItsStatedCaptionSizesAndPlaces)
     TForm1& form = create();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("V I V A R I D O   - EASY  LITTLE  MEDIAPLAYER"));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_LE(form.width(), 430);
-    EXPECT_LE(form.height(), 385);
     EXPECT_EQ(form.width(), 422);
+    EXPECT_LE(form.height(), 385) << "the menu bar takes more than the largest outer size leaves it";
     EXPECT_EQ(form.height() - form.MainMenu1->height(), 339);
 
     const struct {
@@ -182,8 +184,8 @@ TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeReleasingIt
 
 struct StartCase {
     const char* name;
-    std::optional<std::string> file;  // the remembered file's bytes, if there is one
-    std::optional<bool> answer;       // the answer to the load question, if one is asked
+    std::optional<std::string> file;    // the remembered file's bytes, if there is one
+    std::optional<vcl::Answer> answer;  // the answer to the load question, if one is asked
     Lines entries;
     QString label;
     bool panelVisible;
@@ -214,12 +216,31 @@ TEST_P(StartupLoad, OffersTheRememberedPlaylist)
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupLoad,
     ::testing::Values(StartCase{"NoFile", std::nullopt, std::nullopt, {}, {}, true},
-                      StartCase{"AnsweredNo", "a\r\nb\r\n", false, {}, {}, true},
-                      StartCase{"ThreeLines", "/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n", true,
+                      StartCase{"AnsweredNo", "a\r\nb\r\n", vcl::Answer::No, {}, {}, true},
+                      StartCase{"ThreeLines", "/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n", vcl::Answer::Yes,
                                 {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}, QStringLiteral("3"), false},
-                      StartCase{"ZeroBytes", "", true, {}, QStringLiteral("0"), true},
-                      StartCase{"NotUtf8", "/m/caf\xe9.mp3\n", true, {"/m/caf\xe9.mp3"}, QStringLiteral("1"), false}),
+                      // Only No keeps the list empty; a question closed by its window's button loads too.
+                      StartCase{"QuestionClosed", "/m/a.mp3\r\n", vcl::Answer::Closed, {"/m/a.mp3"},
+                                QStringLiteral("1"), false},
+                      StartCase{"ZeroBytes", "", vcl::Answer::Yes, {}, QStringLiteral("0"), true},
+                      StartCase{"NotUtf8", "/m/caf\xe9.mp3\n", vcl::Answer::Yes, {"/m/caf\xe9.mp3"}, QStringLiteral("1"),
+                                false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A FIFO is offered like a file, but after Yes it cannot be read: the panel shows, nothing is reported,
+// and the program does not wait for a writer that never comes.
+TEST_F(MainWindowTest, ARememberedFileThatCannotBeReadAfterYesLeavesThePanel)
+{
+    ASSERT_EQ(::mkfifo(playlistPath().c_str(), 0644), 0);
+    dialogs.answer(true);
+
+    TForm1& form = create();
+
+    EXPECT_EQ(dialogs.texts(), Texts{kLoadQuestion});
+    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(form.Label3->text().isEmpty());
+    EXPECT_TRUE(form.Panel1->isVisibleTo(&form));
+}
 
 TEST_F(MainWindowTest, AFolderInPlaceOfTheRememberedFileIsNotOffered)
 {
@@ -232,7 +253,7 @@ TEST_F(MainWindowTest, AFolderInPlaceOfTheRememberedFileIsNotOffered)
 struct SaveCase {
     const char* name;
     Lines list;
-    std::optional<bool> answer;
+    std::optional<vcl::Answer> answer;
     std::string fileAfter;
 };
 
@@ -259,8 +280,10 @@ TEST_P(QuitSave, AsksOnlyWithEntriesAndWritesOnlyOnYes)
 INSTANTIATE_TEST_SUITE_P(
     Answers, QuitSave,
     ::testing::Values(SaveCase{"EmptyListAsksNothing", {}, std::nullopt, "old\r\n"},
-                      SaveCase{"No", {"a"}, false, "old\r\n"},
-                      SaveCase{"Yes", {"/m/a.mp3", "", "/m/caf\xe9.wav"}, true, "/m/a.mp3\r\n\r\n/m/caf\xe9.wav\r\n"}),
+                      SaveCase{"No", {"a"}, vcl::Answer::No, "old\r\n"},
+                      SaveCase{"QuestionClosed", {"a"}, vcl::Answer::Closed, "old\r\n"},
+                      SaveCase{"Yes", {"/m/a.mp3", "", "/m/caf\xe9.wav"}, vcl::Answer::Yes,
+                               "/m/a.mp3\r\n\r\n/m/caf\xe9.wav\r\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MainWindowTest, AFailedSaveAtQuitIsReportedAndTheProgramStaysOpen)
@@ -273,7 +296,7 @@ TEST_F(MainWindowTest, AFailedSaveAtQuitIsReportedAndTheProgramStaysOpen)
 
     form.PopupMenu1->actions()[3]->trigger();
 
-    EXPECT_EQ(dialogs.texts(), (Texts{kSaveQuestion, "Stream write error."}));
+    EXPECT_EQ(dialogs.texts(), (Texts{kSaveQuestion, "Cannot create file " + playlistPath() + "."}));
     EXPECT_FALSE(form.Quitting());
     EXPECT_FALSE(application.terminated());
     EXPECT_NE(form.Mediaplayer1, nullptr);
@@ -314,20 +337,55 @@ TEST_F(MainWindowTest, APlaylistThatCannotBeOpenedIsReportedAndTheListIsKept)
     EXPECT_EQ(entries(), Lines{"keep me"});
 }
 
-TEST_F(MainWindowTest, DoubleClickStopsAndRemovesTheSelectedEntry)
+// The first click of a double click selects and plays the entry; the double click then stops and removes it.
+TEST_F(MainWindowTest, DoubleClickPlaysStopsAndRemovesTheEntry)
 {
     const std::string a = song("a.mp3");
-    TForm1& form = createWith({a});
-    form.ApplyPanelRule();
+    const std::string b = song("b.mp3");
+    TForm1& form = createWith({a, b});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.BitBtn1->click();
+    device->clearLog();
 
-    form.ListBox1DblClick();
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, entryPoint(form, 1));
 
-    EXPECT_EQ(device->mode(), media::Mode::Stopped);
+    EXPECT_EQ(device->log(), (std::vector<std::string>{"close", "openFile " + b, "play", "stop"}));
+    EXPECT_EQ(entries(), Lines{a});
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("1"));
+    EXPECT_EQ(selected(), -1);
+
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, entryPoint(form, 0));
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(form.Label3->text(), QStringLiteral("0"));
     EXPECT_FALSE(form.Panel1->isVisibleTo(&form));  // the panel waits for its next refresh
-    EXPECT_EQ(selected(), -1);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(MainWindowTest, TheListShowsItsLinesFifteenPixelsApartAndNoSideways)
+{
+    TForm1& form = createWith({"/m/a.mp3", "/m/" + std::string(300, 'x') + ".mp3", "/m/c.mp3"});
+    form.show();
+    const auto row = [&](int i) { return form.ListBox1->visualRect(form.ListBox1->model()->index(i, 0)); };
+    EXPECT_EQ(row(1).top() - row(0).top(), 15);
+    EXPECT_EQ(row(2).top() - row(1).top(), 15);
+    EXPECT_FALSE(form.ListBox1->horizontalScrollBar()->isVisible());
+}
+
+// Counts up to six digits stay readable in the room between the count's place and the media strip.
+TEST_F(MainWindowTest, TheSongCountStaysClearOfTheStrip)
+{
+    TForm1& form = create();
+    form.show();
+    for (const int count : {7, 1234, 99999, 100000, 999999}) {
+        form.ListBox1->Items().assign(Lines(static_cast<std::size_t>(count), "/m/a.mp3"));
+        form.ShowSongCount();
+        EXPECT_EQ(form.Label3->text(), QString::number(count));
+        EXPECT_LE(form.Label3->geometry().right(), form.Mediaplayer1->x()) << count;
+        EXPECT_LE(form.Label3->geometry().bottom(), form.Panel2->contentsRect().bottom()) << count;
+        EXPECT_EQ(form.Label3->x(), 66);
+        EXPECT_EQ(form.Label3->y(), 284);
+    }
 }
 
 TEST_F(MainWindowTest, DoubleClickWithNoDeviceOpenReportsItAndRemovesNothing)

@@ -4,8 +4,11 @@
 #include "player/MainWindowFixture.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
@@ -65,22 +68,63 @@ TEST_P(VolumeSlider, WritesTheMaximumLessThePositionToBothChannels)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+// A key or a click beside the thumb writes once as it moves the slider and once more as it lets go.
 INSTANTIATE_TEST_SUITE_P(
     Moves, VolumeSlider,
     ::testing::Values(SlideCase{"TopEnd", [](QSlider& s) { s.setValue(0); }, {65535}},
                       SlideCase{"BottomEnd", [](QSlider& s) { s.setValue(65535); }, {0}},
-                      SlideCase{"DownArrow", [](QSlider& s) { QTest::keyClick(&s, Qt::Key_Down); }, {65535 - 6401}},
-                      SlideCase{"UpArrow", [](QSlider& s) { QTest::keyClick(&s, Qt::Key_Up); }, {65535 - 6399}},
-                      SlideCase{"PageDown", [](QSlider& s) { QTest::keyClick(&s, Qt::Key_PageDown); }, {65535 - 6402}},
-                      SlideCase{"DragThenRelease",
+                      SlideCase{"DownArrow", [](QSlider& s) { QTest::keyClick(&s, Qt::Key_Down); },
+                                {65535 - 6401, 65535 - 6401}},
+                      SlideCase{"UpArrow", [](QSlider& s) { QTest::keyClick(&s, Qt::Key_Up); },
+                                {65535 - 6399, 65535 - 6399}},
+                      SlideCase{"PageDown", [](QSlider& s) { QTest::keyClick(&s, Qt::Key_PageDown); },
+                                {65535 - 6402, 65535 - 6402}},
+                      SlideCase{"ClickBelowTheThumb",
+                                [](QSlider& s) { QTest::mouseClick(&s, Qt::LeftButton, {}, {s.width() / 2, s.height() - 3}); },
+                                {65535 - 6402, 65535 - 6402}},
+                      SlideCase{"KeyHeldDown",
                                 [](QSlider& s) {
-                                    s.setSliderDown(true);
-                                    s.setSliderPosition(6000);
-                                    s.setSliderPosition(5000);
-                                    s.setSliderDown(false);
+                                    // A held key repeats as pairs of release and press marked as repeats.
+                                    QTest::keyPress(&s, Qt::Key_Down);
+                                    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Down, {}, QString(), true);
+                                    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Down, {}, QString(), true);
+                                    QCoreApplication::sendEvent(&s, &repeatRelease);
+                                    QCoreApplication::sendEvent(&s, &repeatPress);
+                                    QTest::keyRelease(&s, Qt::Key_Down);
                                 },
-                                {65535 - 6000, 65535 - 5000, 65535 - 5000}}),
+                                {65535 - 6401, 65535 - 6402, 65535 - 6402}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Every step of a drag writes, and letting go of the thumb writes its last value once more.
+TEST_F(MainWindowTest, DraggingTheThumbWritesEachStepAndOnceMoreOnRelease)
+{
+    TForm1& form = create();
+    form.show();
+    QSlider& slider = *form.tbGVolume;
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.upsideDown = slider.invertedAppearance() == (slider.orientation() == Qt::Horizontal);
+    const QPoint thumb =
+        slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider).center();
+    mixer.clearLog();
+
+    QTest::mousePress(&slider, Qt::LeftButton, {}, thumb);
+    for (int step = 1; step <= 3; ++step)
+        QTest::mouseMove(&slider, thumb + QPoint(0, 10 * step));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, thumb + QPoint(0, 30));
+
+    const std::vector<std::string> writes = volumeWrites(mixer);
+    ASSERT_EQ(writes.size(), 4u) << ::testing::PrintToString(writes);
+    EXPECT_NE(writes[0], writes[2]);
+    EXPECT_EQ(writes[3], writes[2]);
+    EXPECT_EQ(writes[3], both(65535 - slider.value()));
+    EXPECT_GT(slider.value(), 6400);
+}
 
 TEST_F(MainWindowTest, AVolumeControlWithASmallerMaximumGetsTheDifferenceAsItIs)
 {

@@ -2,9 +2,24 @@
 #include "platform/vcl/MessageDialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 
 namespace vcl {
+namespace {
+
+// Notes that a window was asked to close, by the window manager or the system menu.
+struct CloseWatch final : QObject {
+    bool closed = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            closed = true;
+        return false;
+    }
+};
+
+}  // namespace
 
 int QtMessageDialogs::show(QMessageBox& box)
 {
@@ -21,13 +36,19 @@ void QtMessageDialogs::showError(const std::string& text)
     show(box);
 }
 
-bool QtMessageDialogs::confirm(const std::string& text)
+Answer QtMessageDialogs::confirm(const std::string& text)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QString::fromLocal8Bit(text),
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
-    return show(box) == QMessageBox::Yes;
+    // A message box takes its window's close button for its escape button; the answer must tell them apart.
+    CloseWatch closing;
+    box.installEventFilter(&closing);
+    const int button = show(box);
+    if (closing.closed)
+        return Answer::Closed;
+    return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 void QtMessageDialogs::showErrorReport(const std::string& caption, const std::string& text)

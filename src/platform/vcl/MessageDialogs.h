@@ -10,14 +10,18 @@ class QMessageBox;
 
 namespace vcl {
 
+// How a confirmation ended: one of its buttons, or its window's close button.
+enum class Answer { Yes, No, Closed };
+
 class MessageDialogs {
 public:
     virtual ~MessageDialogs() = default;
 
     // The program's own error message: caption "Error", the error symbol, the text, one "OK" button.
     virtual void showError(const std::string& text) = 0;
-    // A confirmation with Yes and No; Yes is the default button and Esc answers No. True for Yes.
-    virtual bool confirm(const std::string& text) = 0;
+    // A confirmation with Yes and No; Yes is the default button and Esc answers No. Closing its window
+    // answers neither.
+    virtual Answer confirm(const std::string& text) = 0;
     // The application's default error report: the error symbol, the text and OK under the given caption.
     virtual void showErrorReport(const std::string& caption, const std::string& text) = 0;
 };
@@ -29,7 +33,7 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
 
     void showError(const std::string& text) override;
-    bool confirm(const std::string& text) override;
+    Answer confirm(const std::string& text) override;
     void showErrorReport(const std::string& caption, const std::string& text) override;
 
 private:

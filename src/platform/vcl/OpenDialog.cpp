@@ -6,6 +6,23 @@
 
 namespace vcl {
 
+namespace {
+
+// "*.Mp3" gives "*.[mM][pP]3": every letter either way, whatever case the file's name mixes.
+QString eitherCase(const QString& pattern)
+{
+    QString result;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.unicode() < 0x80)
+            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
+}  // namespace
+
 QStringList nameFilters(const std::string& filter)
 {
     const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
@@ -15,10 +32,8 @@ QStringList nameFilters(const std::string& filter)
         QStringList patterns;
         for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             // "*.*" means every file, also one without an extension.
-            const QString trimmed = pattern.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : pattern.trimmed();
-            for (const QString& variant : {trimmed.toLower(), trimmed.toUpper()})
-                if (!patterns.contains(variant))
-                    patterns << variant;
+            const QString trimmed = pattern.trimmed();
+            patterns << (trimmed == QStringLiteral("*.*") ? QStringLiteral("*") : eitherCase(trimmed));
         }
         filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
@@ -32,6 +47,8 @@ std::optional<std::string> QtOpenDialog::Execute(const std::string& filter)
         dialog.setWindowModality(Qt::WindowModal);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(filter));
+    // The user sees the descriptions; the patterns behind them are for matching only.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
