@@ -2,6 +2,8 @@
 #include "fakes/ScriptedDialogs.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/StartupFailure.h"
+#include "platform/vcl/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,18 @@ TEST(GuardedEntry, ReportsAnUnhandledErrorUnderTheApplicationTitleAndCarriesOn)
                                    {ShownBox::ErrorReport, "Vivarido", "Stream write error."},
                                    {ShownBox::ErrorReport, "Vivarido", "Unknown error."},
                                }));
+}
+
+// The last-resort report names the class that was raised: the program's own name for its errors, the
+// type's own name for any other.
+TEST(StartupFailureText, NamesTheClassRaisedAndTheModule)
+{
+    EXPECT_EQ(vcl::startupFailureText(vcl::EDisplayError(), "vivarido"),
+              "Exception EDisplayError in module vivarido.\nThere is no display to show the player on.");
+    EXPECT_EQ(vcl::startupFailureText(vcl::EFCreateError("Cannot create file /x"), "vivarido"),
+              "Exception EFCreateError in module vivarido.\nCannot create file /x.");
+    EXPECT_EQ(vcl::startupFailureText(std::runtime_error("out of order"), "player"),
+              "Exception std::runtime_error in module player.\nout of order.");
 }
 
 }  // namespace
