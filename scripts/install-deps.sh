@@ -13,7 +13,7 @@ packages=(
   timgm6mb-soundfont
   libasound2-dev libasound2-plugins alsa-utils pulseaudio pulseaudio-utils
   libcdio-dev libcdio-utils libfontconfig-dev libpng-dev
-  xvfb xauth xdotool trayer x11-utils x11-apps imagemagick dbus-x11
+  xvfb xauth xdotool trayer openbox x11-utils x11-apps imagemagick dbus-x11
   fonts-comic-neue sox libsox-fmt-all ffmpeg
 )
 
