@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -523,13 +524,53 @@ TEST(SoundOutput, MidiFollowsTheSoftwareSynthesizersLevel)
 // ---------------------------------------------------------------------------------------------
 // Pictures: shown in the window the player hands over, and in no window of their own.
 
+// On an X display of their own, so that nothing else on a shared screen can be taken for a picture.
 class Pictures : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            return;
+        server = new QProcess;
+        // Xvfb picks a free display number and writes it to the descriptor given.
+        server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        if (!server->waitForReadyRead(10000))
+            return;
+        const QByteArray number = server->readLine().trimmed();
+        if (number.isEmpty())
+            return;
+        if (const char* shared = std::getenv("DISPLAY"))
+            sharedDisplay = shared;
+        setenv("DISPLAY", (":" + number).constData(), 1);
+        ownDisplay = true;
+    }
+    static void TearDownTestSuite()
+    {
+        if (ownDisplay) {
+            if (sharedDisplay.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", sharedDisplay.c_str(), 1);
+        }
+        if (server) {
+            server->terminate();
+            server->waitForFinished(5000);
+            delete server;
+            server = nullptr;
+        }
+    }
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (run under Xvfb to check pictures)";
+        if (!ownDisplay)
+            GTEST_SKIP() << "Xvfb could not start a display of the tests' own";
     }
+    static inline QProcess* server = nullptr;
+    static inline bool ownDisplay = false;
+    static inline std::string sharedDisplay;
+
     static int topLevelWindows()
     {
         return static_cast<int>(
@@ -558,7 +599,7 @@ protected:
 TEST_F(Pictures, WithoutAWindowNoWindowOpens)
 {
     const int before = topLevelWindows();
-    ASSERT_LT(screenSaturation(), 0.1) << "the screen is not plain to start with";
+    ASSERT_LT(screenSaturation(), 0.1) << "the display's own screen is not plain";
     GstMediaDevice device{{kFakeOutput}};
     playTheClipFor(device, 800);
     EXPECT_EQ(topLevelWindows(), before);
