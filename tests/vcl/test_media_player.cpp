@@ -2,6 +2,7 @@
 #include "fakes/ScriptedMediaDevice.h"
 #include "platform/vcl/MediaPlayer.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -186,6 +187,40 @@ TEST(PlayerOpen, ACdOpensInTrackMinuteSecondFrameFormatAndNoDiscFails)
     p.device->removeCD();
     EXPECT_THROW(p.openCD(), vcl::EMCIDeviceError);
     EXPECT_FALSE(p.device->isOpen());
+}
+
+// The boxes only say that a medium could not be played; why is written to standard error, a line a failure.
+TEST(PlayerOpen, AFailureTellsItsCauseOnStandardErrorInOneLine)
+{
+    Player p;
+    p.device->addBrokenFile("/music/broken.mp3", "Could not determine type of stream.\nSecond line.");
+    const std::string program = QCoreApplication::applicationName().toStdString();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::string said;
+    } cases[] = {
+        {"a file that opens", [&] { p.openFile(); }, ""},
+        {"a file that does not", [&] {
+             p.player->SetFileName("/music/broken.mp3");
+             p.player->Open();
+         },
+         program + ": \"/music/broken.mp3\": Could not determine type of stream. Second line.\n"},
+        {"no disc", [&] {
+             p.device->removeCD();
+             p.openCD();
+         },
+         program + ": the audio CD: No audio CD in the drive.\n"},
+        {"an operation with nothing open", [&] { p.player->Play(); }, ""},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        try {
+            c.act();
+        } catch (const vcl::EMCIDeviceError&) {
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.what;
+    }
 }
 
 struct TmsfCase {

@@ -4,24 +4,39 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Glyphs.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vcl {
 namespace {
 
 constexpr std::int64_t kFramesPerSecond = 75;
 
+// The program's own messages say only that a medium could not be played; the device's account of why goes
+// to standard error, one line a failure, where a user or a packager can find it.
+void tellCause(const std::string& subject, const char* cause)
+{
+    std::string line = QCoreApplication::applicationName().toStdString() + ": ";
+    if (!subject.empty())
+        line += subject + ": ";
+    line += cause;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 template <class Operation>
-auto onDevice(Operation&& operation)
+auto onDevice(Operation&& operation, const std::string& subject = {})
 {
     try {
         return operation();
     } catch (const media::MediaDeviceError& error) {
+        tellCause(subject, error.what());
         throw EMCIDeviceError(error.what());
     }
 }
@@ -111,12 +126,14 @@ void TMediaPlayer::Open()
     // A medium with pictures shows them in the control itself, where a native window exists.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         device_->setDisplayWindow(static_cast<std::uintptr_t>(winId()));
-    onDevice([this] {
-        if (deviceType_ == dtCDAudio)
-            device_->openCD();
-        else
-            device_->openFile(fileName_);
-    });
+    onDevice(
+        [this] {
+            if (deviceType_ == dtCDAudio)
+                device_->openCD();
+            else
+                device_->openFile(fileName_);
+        },
+        deviceType_ == dtCDAudio ? std::string("the audio CD") : "\"" + fileName_ + "\"");
     timeFormat_ = deviceType_ == dtCDAudio ? tfTMSF : tfMilliseconds;
 }
 
