@@ -15,6 +15,7 @@ packages=(
   libcdio-dev libcdio-utils libfontconfig-dev libpng-dev
   xvfb xauth xdotool trayer openbox x11-utils x11-apps imagemagick dbus-x11
   fonts-comic-neue sox libsox-fmt-all ffmpeg
+  clang libclang-rt-14-dev
 )
 
 missing=()
