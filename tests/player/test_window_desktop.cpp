@@ -1,5 +1,6 @@
 // The main window on a real desktop: an X display with a window manager, the mouse driven by xdotool.
 #include "player/MainWindowFixture.h"
+#include "support/Desktop.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -7,31 +8,15 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
-QString output(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-{
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (condition())
-            return true;
-        QTest::qWait(50);
-    }
-    return condition();
-}
+using testsupport::commandOutput;
+using testsupport::waitFor;
 
 bool windowManagerRuns()
 {
-    return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+    return commandOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
         .contains(QStringLiteral("window id"));
 }
 

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/, and runs every test there in the private headless session. Any memory error, leak of
+# ours or undefined behaviour fails the test it happens in.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$here/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVARIDO_SANITIZE=ON >/dev/null
+cmake --build "$here/build-sanitize" --parallel "$(nproc)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+exec bash "$here/scripts/test-session.sh" \
+  ctest --test-dir "$here/build-sanitize" --output-on-failure --timeout 900 "$@"
