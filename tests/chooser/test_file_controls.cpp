@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -159,8 +161,30 @@ TEST_F(FileControls, TheFileListIsNotReadAgainOnShowingOnlyWhenFolderOrMaskChang
     show();
     EXPECT_EQ(itemsOf(*files), kMusicFiles);
 
+    choose(filter, 1);
     choose(filter, 0);
     EXPECT_EQ(rowOf(files, "new.mp3"), 4);
+}
+
+TEST_F(FileControls, ChoosingWhatIsShownAgainReadsNothingAndKeepsTheSelection)
+{
+    show();
+    click(files, rowOf(files, "b.mp3"));
+    tree.file("Music/new.mp3");  // any reading would list it
+
+    const std::pair<const char*, std::function<void()>> choices[] = {
+        {"the filter shown", [&] { choose(filter, filter->currentIndex()); }},
+        {"the drive shown", [&] { choose(drives, drives->currentIndex()); }},
+        {"the folder's own line", [&] { doubleClick(dirs, rowOf(dirs, "Music")); }},
+    };
+    for (const auto& [what, chooseIt] : choices) {
+        SCOPED_TRACE(what);
+        chooseIt();
+        EXPECT_EQ(dirs->Directory(), tree.path("Music"));
+        EXPECT_EQ(itemsOf(*files), kMusicFiles);
+        EXPECT_EQ(files->FileName(), tree.path("Music/b.mp3"));
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(FileControls, EachReadingMakesTheFileListsFolderCurrentAgain)
