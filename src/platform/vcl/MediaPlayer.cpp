@@ -108,10 +108,11 @@ void TMediaPlayer::SetTimeFormat(int format)
 void TMediaPlayer::Open()
 {
     device_->close();
-    // A medium with pictures shows them in the control itself, where a native window exists.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        device_->setDisplayWindow(static_cast<std::uintptr_t>(winId()));
     onDevice([this] {
+        // A medium with pictures shows them in the control itself, where a native window exists. Handing the
+        // window over may be what first loads the media framework, which can fail like any opening.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            device_->setDisplayWindow(static_cast<std::uintptr_t>(winId()));
         if (deviceType_ == dtCDAudio)
             device_->openCD();
         else
