@@ -1,12 +1,15 @@
 // Tests of the GStreamer media device against real files and a disc image, with a fake sound output.
+#include "Isolated.h"
 #include "media/MediaFixtures.h"
 #include "media/SoundCapture.h"
 #include "platform/media/GstMediaDevice.h"
+#include "platform/vcl/MediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -322,10 +327,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BadFile, UnreadableFileFailsCleanly)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file, so no file is unreadable here";
+    // Root reads every file.
+    if (isolated::rerunUnprivileged())
+        return;
+    QTemporaryDir dir;
+    const std::string song = dir.filePath(QStringLiteral("unreadable.mp3")).toStdString();
+    std::ofstream(song) << "ID3";
+    std::filesystem::permissions(song, std::filesystem::perms::none);
     GstMediaDevice device{{kFakeOutput}};
-    EXPECT_THROW(device.openFile(fixture("unreadable.mp3")), MediaDeviceError);
+    try {
+        device.openFile(song);
+        ADD_FAILURE() << "opened an unreadable file";
+    } catch (const MediaDeviceError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open \"" + song + "\": Permission denied");
+    }
     EXPECT_FALSE(device.isOpen());
 }
 
