@@ -401,6 +401,7 @@ TEST_F(AlsaMixerTest, TheSliderFollowsTheDefaultOutputWhenItChangesWhileTheProgr
     TestSink headset("vivarido_headset");
     ASSERT_TRUE(headset.loaded());
     ASSERT_EQ(std::system("pactl set-sink-volume null 40% && pactl set-sink-volume vivarido_headset 70%"), 0);
+    alsa.openDefaultAhead();  // as the program starts: the watch too is made on the worker thread
     MainWindowOnAlsa window(alsa);
     TForm1& form = window.form;
     std::vector<TMixerControlType> notices;
