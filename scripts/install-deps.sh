@@ -11,7 +11,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   gstreamer1.0-plugins-base-apps gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x
   timgm6mb-soundfont
-  libasound2-dev libasound2-plugins alsa-utils pulseaudio pulseaudio-utils
+  libasound2-dev libasound2-plugins libpulse-dev alsa-utils pulseaudio pulseaudio-utils
   libcdio-dev libcdio-utils libfontconfig-dev libpng-dev
   xvfb xauth xdotool trayer openbox x11-utils x11-apps imagemagick dbus-x11
   fonts-comic-neue sox libsox-fmt-all ffmpeg

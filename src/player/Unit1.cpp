@@ -349,7 +349,8 @@ void TForm1::loadComponents(mixer::Mixer& mixer)
 {
     vcl::LayoutReading reading;
     TrayIcon1 = reading.add(new TTrayIcon(this, trayShell_));
-    TrayIcon1->SetIcon(QApplication::windowIcon());
+    // The stored picture is read straight into the component's own icon: no request goes out for it.
+    TrayIcon1->Icon() = QApplication::windowIcon();
     TrayIcon1->SetEnabled(true);
     TrayIcon1->SetHint(QStringLiteral("VIVARIDO"));
     TrayIcon1->SetPopupMenu(PopupMenu1);

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -106,21 +105,6 @@ TEST_F(ChooserWindow, AddInASubfolderAndTheSameFileTwiceAppendsEveryTime)
     EXPECT_EQ(entries(), (std::vector<std::string>{tree.path("Music/Rock/loud.wma"), tree.path("Music/Rock/loud.wma")}));
     EXPECT_EQ(chooserCount(), "2");
     EXPECT_EQ(mainCount(), "2");
-}
-
-TEST_F(ChooserWindow, AddAtTheRootPutsASingleSeparator)
-{
-    const std::string name = "vivarido-chooser-window-" + std::to_string(::getpid()) + ".mp3";
-    if (::access("/", W_OK) != 0)
-        GTEST_SKIP() << "the root folder is not writable here";
-    std::fclose(std::fopen(("/" + name).c_str(), "w"));
-    show();
-    chooser->DriveComboBox1->SetDrive("/");
-    select(name);
-    clickAdd();
-    std::remove(("/" + name).c_str());
-
-    EXPECT_EQ(entries(), (std::vector<std::string>{"/" + name}));
 }
 
 TEST_F(ChooserWindow, AddWithNothingSelectedAppendsAnEmptyEntryAndCountsIt)

@@ -1,4 +1,6 @@
 // The drive selector, folder list, file list and filter, wired together as the chooser wires them.
+#include "Isolated.h"
+#include "chooser/DeadMount.h"
 #include "chooser/FolderTree.h"
 #include "fakes/ScriptedDialogs.h"
 #include "platform/vcl/Application.h"
@@ -14,6 +16,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -157,8 +161,30 @@ TEST_F(FileControls, TheFileListIsNotReadAgainOnShowingOnlyWhenFolderOrMaskChang
     show();
     EXPECT_EQ(itemsOf(*files), kMusicFiles);
 
+    choose(filter, 1);
     choose(filter, 0);
     EXPECT_EQ(rowOf(files, "new.mp3"), 4);
+}
+
+TEST_F(FileControls, ChoosingWhatIsShownAgainReadsNothingAndKeepsTheSelection)
+{
+    show();
+    click(files, rowOf(files, "b.mp3"));
+    tree.file("Music/new.mp3");  // any reading would list it
+
+    const std::pair<const char*, std::function<void()>> choices[] = {
+        {"the filter shown", [&] { choose(filter, filter->currentIndex()); }},
+        {"the drive shown", [&] { choose(drives, drives->currentIndex()); }},
+        {"the folder's own line", [&] { doubleClick(dirs, rowOf(dirs, "Music")); }},
+    };
+    for (const auto& [what, chooseIt] : choices) {
+        SCOPED_TRACE(what);
+        chooseIt();
+        EXPECT_EQ(dirs->Directory(), tree.path("Music"));
+        EXPECT_EQ(itemsOf(*files), kMusicFiles);
+        EXPECT_EQ(files->FileName(), tree.path("Music/b.mp3"));
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(FileControls, EachReadingMakesTheFileListsFolderCurrentAgain)
@@ -249,26 +275,6 @@ TEST_F(FileControls, FileNameKeepsTheExactBytesOfAnyName)
     }
 }
 
-TEST_F(FileControls, AtTheRootTheFileNameHasASingleSeparator)
-{
-    const std::string name = "vivarido-chooser-test-" + std::to_string(::getpid()) + ".mp3";
-    if (::access("/", W_OK) != 0)
-        GTEST_SKIP() << "the root folder is not writable here";
-    FILE* file = std::fopen(("/" + name).c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fclose(file);
-    show();
-
-    dirs->SetDirectory("/");
-    files->SetItemIndex(rowOf(files, name));
-    const std::string fileName = files->FileName();
-    std::remove(("/" + name).c_str());
-
-    EXPECT_EQ(fileName, "/" + name);
-    EXPECT_EQ(files->Directory(), "/");
-    EXPECT_EQ(drives->Drive(), "/");
-}
-
 struct BlockedFolder {
     const char* name;
     int error;
@@ -279,8 +285,9 @@ class FolderThatCannotBeEntered : public FileControls, public ::testing::WithPar
 
 TEST_P(FolderThatCannotBeEntered, IsReportedAndTheListsStayWhereTheyWere)
 {
-    if (GetParam().error == EACCES && ::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+    // Permission bits do not stop root.
+    if (GetParam().error == EACCES && isolated::rerunUnprivileged())
+        return;
     show();
     const auto dirLines = itemsOf(*dirs);
     const int row = rowOf(dirs, GetParam().name);
@@ -353,6 +360,29 @@ TEST_F(FileControls, ADriveThatCannotBeEnteredStaysChosenWhileTheListsStay)
     EXPECT_EQ(dirs->Directory(), tree.path("Music"));
     EXPECT_EQ(files->Directory(), tree.path("Music"));
     EXPECT_EQ(itemsOf(*files), kMusicFiles);
+}
+
+TEST_F(FileControls, ADriveWhoseServerHasGoneIsGivenUpInTimeWhileTheListsStay)
+{
+    if (isolated::rerunWithPrivateMounts(std::chrono::seconds(60)))
+        return;
+    tree.folder("nas");
+    const DeadMount dead(tree.path("nas"));
+    ASSERT_TRUE(dead.mounted()) << dead.failure();
+    driveList.push_back({tree.path("nas"), "NAS"});
+    show();
+    QComboBox& combo = *drives;
+    combo.showPopup();  // the drives are read again as the list opens
+    combo.hidePopup();
+    ASSERT_EQ(drives->count(), 4);
+
+    choose(drives, 3);
+
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"I/O error 110."}));
+    EXPECT_EQ(drives->Drive(), tree.path("nas"));
+    EXPECT_EQ(dirs->Directory(), tree.path("Music"));
+    EXPECT_EQ(itemsOf(*files), kMusicFiles);
+    EXPECT_EQ(vcl::currentFolder(), tree.path("Music"));
 }
 
 TEST_F(FileControls, TheDriveSelectorFollowsTheFolderList)

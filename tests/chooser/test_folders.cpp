@@ -1,4 +1,6 @@
 // Folder reading, masks, name order and the drive list, below the widgets.
+#include "Isolated.h"
+#include "chooser/DeadMount.h"
 #include "chooser/FolderTree.h"
 #include "platform/vcl/Drives.h"
 #include "platform/vcl/Folders.h"
@@ -10,6 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
+
+namespace vcl {
+void PrintTo(const MountedDrive& drive, std::ostream* out)
+{
+    *out << "{\"" << drive.mountPoint << "\", \"" << drive.label << "\"}";
+}
+}  // namespace vcl
 
 namespace {
 
@@ -137,8 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EnterFailure,
 
 TEST(EnterAndRead, AFolderThatCannotBeReadRaisesErrorThirteenAndGoesBack)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
+    // Permission bits do not stop root.
+    if (isolated::rerunUnprivileged())
+        return;
     FolderTree tree;
     tree.folder("locked");
     tree.folder("passable");
@@ -160,14 +171,9 @@ TEST(EnterAndRead, AFolderThatCannotBeReadRaisesErrorThirteenAndGoesBack)
     ::chmod(tree.path("passable").c_str(), 0755);
 }
 
-TEST(Drives, ComeFromStorageMountsWithTheRootFirst)
+TEST(Drives, ComeFromStorageMountsInTheMountTableAloneWithTheRootFirst)
 {
-    FolderTree tree;
-    tree.folder("usb");
-    tree.folder("my disk");
-    tree.folder("nas");
-    tree.file("hosts");
-    const std::string r = tree.root();
+    const std::string r = "/nonexistent/vivarido";
     const std::string text =
         "21 27 0:20 / /proc rw - proc proc rw\n"
         "22 27 0:21 / /sys rw - sysfs sysfs rw\n"
@@ -176,18 +182,51 @@ TEST(Drives, ComeFromStorageMountsWithTheRootFirst)
         "27 1 254:0 / / rw,relatime - overlay overlay rw\n"
         "40 27 0:40 / /run/user/1000 rw shared:9 - tmpfs tmpfs rw\n"
         "41 27 8:17 / " + r + "/usb rw shared:10 master:2 - vfat /dev/vivarido-test-sdb1 rw\n"
-        "42 27 8:18 / " + r + "/my\\040disk rw - ext4 /dev/vivarido-test-sdc1 rw\n"
-        "43 27 254:0 /etc/hosts " + r + "/hosts rw - ext4 /dev/vda rw\n"
+        "42 27 8:18 / " + r + "/my\\040disk rw - ext4 /dev/mapper/vivarido-test rw\n"
         "44 27 0:50 / " + r + "/nas rw - nfs4 server:/music rw\n"
         "45 27 0:51 / " + r + "/nas rw - cifs //server/music rw\n"
         "46 23 0:24 / /dev/pts rw - devpts devpts rw\n"
-        "47 27 0:52 / " + r + "/gone rw - ext4 /dev/vivarido-test-sdd1 rw\n"
+        "47 27 0:52 / " + r + "/sshfs rw - fuse.sshfs me@host:/ rw\n"
+        "48 27 0:53 / relative rw - ext4 /dev/vivarido-test-sdd1 rw\n"
         "malformed line\n";
 
-    const auto drives = vcl::drivesFromMountInfo(text, {{"/dev/vivarido-test-sdb1", "MUSIC STICK"}});
+    // None of these mount points exists: the list comes from the text alone, labels by source or device number.
+    const auto drives =
+        vcl::drivesFromMountInfo(text, {{"/dev/vivarido-test-sdb1", "MUSIC STICK"}, {"8:18", "MY DISK"}});
 
-    EXPECT_EQ(drives, (std::vector<vcl::MountedDrive>{
-                          {"/", ""}, {r + "/my disk", ""}, {r + "/nas", ""}, {r + "/usb", "MUSIC STICK"}}));
+    EXPECT_EQ(drives, (std::vector<vcl::MountedDrive>{{"/", ""},
+                                                      {r + "/my disk", "MY DISK"},
+                                                      {r + "/nas", ""},
+                                                      {r + "/sshfs", ""},
+                                                      {r + "/usb", "MUSIC STICK"}}));
+    EXPECT_EQ(vcl::drivesFromMountInfo("").size(), 0u);
+}
+
+// A mount whose server has gone holds every touch of it: listing the drives must not touch it, and entering
+// it must give up in time, leaving the current folder where it was.
+TEST(Drives, ADeadMountIsListedWithoutATouchAndEnteringItIsGivenUp)
+{
+    if (isolated::rerunWithPrivateMounts(std::chrono::seconds(30)))
+        return;
+    FolderTree tree;
+    tree.folder("dead");
+    const DeadMount dead(tree.path("dead"));
+    ASSERT_TRUE(dead.mounted()) << dead.failure();
+
+    const auto drives = vcl::mountedDrives();
+    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(),
+                            [&](const vcl::MountedDrive& drive) { return drive.mountPoint == tree.path("dead"); }));
+
+    vcl::enterAndRead(tree.root());
+    for (const char* relative : {"dead", "dead/deeper"}) {
+        try {
+            vcl::enterAndRead(tree.path(relative), std::chrono::milliseconds(300));
+            ADD_FAILURE() << relative << ": entered";
+        } catch (const vcl::EInOutError& error) {
+            EXPECT_EQ(error.ErrorCode(), ETIMEDOUT) << relative;
+        }
+        EXPECT_EQ(vcl::currentFolder(), tree.root()) << relative;
+    }
 }
 
 TEST(Drives, TheMachinesOwnListStartsAtTheRoot)

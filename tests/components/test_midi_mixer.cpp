@@ -397,6 +397,29 @@ TEST_F(MidiMixerTest, ANoticeForAnAbsentSlotIsIgnoredAndWithoutAHandlerOnlyTheVa
     EXPECT_EQ(mm->Value(mcOutputVolume), (TMixerValue{3, 4}));
 }
 
+TEST_F(MidiMixerTest, ANoticeForAControlThatTheLastOpeningDidNotFindIsIgnored)
+{
+    sim.addDevice(device({}));
+    sim.addDevice(device({.name = "Other", .tone = false}));
+    sim.mapMidiOut(2, 1);
+    TMidiMixer* mm = component();
+    loaded();
+    ASSERT_TRUE(mm->Present(mcOutputTreble));
+    mm->SetMidiDeviceID(2);  // a card without tone controls: the treble slot keeps its record, now absent
+    ASSERT_FALSE(mm->Present(mcOutputTreble));
+    std::vector<TMixerControlType> events;
+    mm->SetOnControlChange([&](TMidiMixer*, TMixerControlType control) { events.push_back(control); });
+    mm->SetValue(mcOutputTreble, {5, 6});  // stored only
+    sim.clearLog();
+
+    sim.postControlChange(kTreble);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(sim.log().empty());
+    EXPECT_EQ(mm->Value(mcOutputTreble), (TMixerValue{5, 6}));
+}
+
 TEST_F(MidiMixerTest, AFailedReadOnANoticeReachesTheDefaultReportAndTheWindowGoesOn)
 {
     TMidiMixer* mm = activated();

@@ -83,6 +83,8 @@ void ScriptedMediaDevice::close()
 void ScriptedMediaDevice::play()
 {
     log_->push_back("play");
+    if (mode_ == Mode::Open)
+        throw MediaDeviceError("There is no disc in the drive.");
     if (position_ < length_)
         mode_ = Mode::Playing;
 }
@@ -90,7 +92,8 @@ void ScriptedMediaDevice::play()
 void ScriptedMediaDevice::pause()
 {
     log_->push_back("pause");
-    mode_ = Mode::Paused;
+    if (mode_ != Mode::Open)
+        mode_ = Mode::Paused;
 }
 
 bool ScriptedMediaDevice::resume()
@@ -103,18 +106,23 @@ bool ScriptedMediaDevice::resume()
 void ScriptedMediaDevice::stop()
 {
     log_->push_back("stop");
-    mode_ = Mode::Stopped;
+    if (mode_ != Mode::Open)
+        mode_ = Mode::Stopped;
 }
 
 void ScriptedMediaDevice::seek(std::int64_t ms)
 {
     log_->push_back("seek " + std::to_string(ms));
+    if (mode_ == Mode::Open)
+        throw MediaDeviceError("There is no disc in the drive.");
     position_ = std::clamp<std::int64_t>(ms, 0, length_);
     mode_ = Mode::Stopped;
 }
 
 std::int64_t ScriptedMediaDevice::trackStartMs(int track)
 {
+    if (mode_ == Mode::Open)
+        throw MediaDeviceError("There is no disc in the drive.");
     if (track < 1 || track > trackCount())
         throw MediaDeviceError("No such track.");
     return trackStarts_[static_cast<std::size_t>(track - 1)];
@@ -125,5 +133,6 @@ void ScriptedMediaDevice::eject()
     log_->push_back("eject");
     cd_.reset();
     mode_ = Mode::Open;
-    position_ = 0;
+    length_ = position_ = 0;
+    trackStarts_.clear();
 }

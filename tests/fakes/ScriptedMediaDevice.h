@@ -44,7 +44,7 @@ public:
     std::int64_t positionMs() override { return position_; }
     int trackCount() override { return static_cast<int>(trackStarts_.size()); }
     std::int64_t trackStartMs(int track) override;
-    bool canEject() override { return !trackStarts_.empty(); }
+    bool canEject() override { return open_ && openName_ == "cdda"; }
     void eject() override;
     void setDisplayWindow(std::uintptr_t) override {}
 

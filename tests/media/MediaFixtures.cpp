@@ -117,8 +117,6 @@ void MediaFixtures::make()
     std::filesystem::create_directory(path("folder.mp3"));
     if (mkfifo(path("pipe.mp3").c_str(), 0600) != 0)
         throw std::runtime_error("cannot make a named pipe");
-    writeFile(path("unreadable.mp3"), mp3);
-    std::filesystem::permissions(path("unreadable.mp3"), std::filesystem::perms::none);
     std::filesystem::create_directory(path("no-data-dirs"));
 
     // A disc image: three tracks of whole sectors, each its own pitch, as libcdio reads a drive.

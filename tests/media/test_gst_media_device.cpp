@@ -1,13 +1,16 @@
 // Tests of the GStreamer media device against real files and a disc image, with a fake sound output.
+#include "Isolated.h"
 #include "media/MediaFixtures.h"
 #include "media/SoundCapture.h"
 #include "platform/media/GstMediaDevice.h"
+#include "platform/vcl/MediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -323,10 +328,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BadFile, UnreadableFileFailsCleanly)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file, so no file is unreadable here";
+    // Root reads every file.
+    if (isolated::rerunUnprivileged())
+        return;
+    QTemporaryDir dir;
+    const std::string song = dir.filePath(QStringLiteral("unreadable.mp3")).toStdString();
+    std::ofstream(song) << "ID3";
+    std::filesystem::permissions(song, std::filesystem::perms::none);
     GstMediaDevice device{{kFakeOutput}};
-    EXPECT_THROW(device.openFile(fixture("unreadable.mp3")), MediaDeviceError);
+    try {
+        device.openFile(song);
+        ADD_FAILURE() << "opened an unreadable file";
+    } catch (const MediaDeviceError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open \"" + song + "\": Permission denied");
+    }
     EXPECT_FALSE(device.isOpen());
 }
 
@@ -454,6 +469,93 @@ INSTANTIATE_TEST_SUITE_P(Media, AudioCDSeek,
                          ::testing::Values(MediaFixtures::kTrackMs,            // start of track 2
                                            2 * MediaFixtures::kTrackMs,        // start of track 3
                                            MediaFixtures::kTrackMs * 3 / 2));  // middle of track 2
+
+// Whether this process holds the file open.
+bool holdsOpen(const std::string& file)
+{
+    const auto wanted = std::filesystem::canonical(file);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+            return true;
+    }
+    return false;
+}
+
+// A drive with a door of the test's own, the disc image in it.
+TEST(AudioCDDrive, EjectReleasesTheDiscOpensTheDoorAndLeavesTheDeviceOpen)
+{
+    std::vector<std::string> doors;
+    bool discHeldAtTheDoor = false;
+    auto owned = std::make_unique<GstMediaDevice>(media::GstMediaDeviceOptions{
+        kFakeOutput, fixture("disc.cue"), nullptr, [&](const std::string& drive) {
+            discHeldAtTheDoor = holdsOpen(fixture("disc.bin"));
+            doors.push_back(drive);
+            return true;
+        }});
+    GstMediaDevice& device = *owned;
+    vcl::TMediaPlayer player(std::move(owned));
+    player.SetDeviceType(vcl::dtCDAudio);
+    player.Open();
+    player.Play();
+    ASSERT_TRUE(waitFor([&] { return device.positionMs() > 200; }));
+    ASSERT_TRUE(device.canEject());
+
+    player.Eject();
+
+    EXPECT_EQ(doors, std::vector<std::string>{fixture("disc.cue")});
+    EXPECT_FALSE(discHeldAtTheDoor) << "the disc was still in use when the door opened";
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(player.Mode(), vcl::mpOpen);
+    EXPECT_EQ(device.trackCount(), 0);
+    EXPECT_EQ(device.lengthMs(), 0);
+    // STOP and Play/Pause change nothing; playing is refused quietly; NEXT says why it cannot move.
+    EXPECT_NO_THROW(player.Stop());
+    EXPECT_NO_THROW(player.Pause());
+    EXPECT_NO_THROW(player.Play());
+    EXPECT_EQ(player.Mode(), vcl::mpOpen);
+    try {
+        player.Next();
+        ADD_FAILURE() << "moved on a drive without a disc";
+    } catch (const vcl::EMCIDeviceError& error) {
+        EXPECT_STREQ(error.what(), "There is no disc in the drive: its door is open.");
+    }
+
+    player.Open();  // PLAY AUDIO CD again, the disc back in
+    EXPECT_EQ(player.Mode(), vcl::mpStopped);
+    EXPECT_EQ(device.trackCount(), MediaFixtures::kTracks);
+}
+
+TEST(AudioCDDrive, ADiscSwappedForAShorterOneWhileOnItsLastTrackIsMeasuredAfresh)
+{
+    QTemporaryDir drive;
+    const auto inDrive = [&](const char* name) { return drive.filePath(QString::fromLatin1(name)).toStdString(); };
+    std::filesystem::copy_file(fixture("disc.bin"), inDrive("disc.bin"));
+    std::filesystem::copy_file(fixture("disc.cue"), inDrive("disc.cue"));
+    std::filesystem::copy_file(fixture("track1.raw"), inDrive("single.bin"));
+    std::ofstream(inDrive("single.cue")) << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+    GstMediaDevice device{{kFakeOutput, inDrive("disc.cue")}};
+    device.openCD();
+    const std::int64_t lastStart = device.trackStartMs(MediaFixtures::kTracks);
+    device.seek(lastStart);
+    device.play();
+    ASSERT_TRUE(waitFor([&] { return device.positionMs() > lastStart + 100; }));
+
+    // Another disc in the drive, of one track. (libcdio takes an image's data from the file named as its
+    // table of contents is, whatever that names.)
+    std::filesystem::rename(inDrive("single.bin"), inDrive("disc.bin"));
+    std::filesystem::rename(inDrive("single.cue"), inDrive("disc.cue"));
+    device.seek(lastStart);  // what the control's Next does on the last track
+
+    EXPECT_EQ(device.trackCount(), 1);
+    EXPECT_EQ(device.lengthMs(), MediaFixtures::kTrackMs);
+    EXPECT_EQ(device.positionMs(), device.lengthMs()) << "a place past the new disc's end is its end";
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    device.seek(0);
+    device.play();
+    EXPECT_TRUE(waitFor([&] { return device.positionMs() > 100; }));
+}
 
 class NoDisc : public ::testing::TestWithParam<const char*> {};
 

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSlider>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,10 +53,10 @@ bool soundServer()
     return std::system("pactl info >/dev/null 2>&1") == 0;
 }
 
-// The default sink's volume per channel, in the server's own units (65536 is full).
-std::vector<long> sinkVolume()
+// A sink's volume per channel, in the server's own units (65536 is full); `pactl` may name another server.
+std::vector<long> sinkVolume(const std::string& sink = "@DEFAULT_SINK@", const std::string& pactl = "pactl")
 {
-    const std::string text = run("pactl get-sink-volume @DEFAULT_SINK@");
+    const std::string text = run(pactl + " get-sink-volume " + sink + " 2>/dev/null");
     static const std::regex channel(R"(([a-z-]+): (\d+) /)");
     std::vector<long> volumes;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), channel); it != std::sregex_iterator(); ++it)
@@ -78,6 +81,113 @@ long serverUnits(std::int32_t presented)
     return std::lround(presented * 65536.0 / 65535.0);
 }
 
+// A null sink loaded for a test, with its channel map; unloaded again with the server's default given back.
+class TestSink {
+public:
+    TestSink(const std::string& name, const std::string& options = "")
+        : name_(name), previousDefault_(run("pactl get-default-sink"))
+    {
+        module_ = run("pactl load-module module-null-sink sink_name=" + name + " " + options);
+        while (!previousDefault_.empty() && previousDefault_.back() == '\n')
+            previousDefault_.pop_back();
+    }
+    ~TestSink()
+    {
+        std::system(("pactl set-default-sink " + previousDefault_).c_str());
+        std::system(("pactl unload-module " + module_).c_str());
+    }
+    TestSink(const TestSink&) = delete;
+    TestSink& operator=(const TestSink&) = delete;
+
+    bool loaded() const { return !module_.empty() && std::isdigit(static_cast<unsigned char>(module_[0])); }
+    void makeDefault() const { std::system(("pactl set-default-sink " + name_).c_str()); }
+
+private:
+    std::string name_;
+    std::string previousDefault_;
+    std::string module_;
+};
+
+// A PulseAudio server of a test's own, which the test may empty or kill; the program's ALSA and server
+// connections go to it while it lives.
+class PrivateServer {
+public:
+    explicit PrivateServer(const std::string& script)
+    {
+        const QString runtime = dir_.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime + QStringLiteral("/pulse"));
+        QFile file(dir_.filePath(QStringLiteral("pa.pa")));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(("load-module module-native-protocol-unix\n" + script).c_str());
+        file.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime + QStringLiteral("/pulse"));
+        environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.filePath(QStringLiteral("state")));
+        server_.setProcessEnvironment(environment);
+        server_.start(QStringLiteral("pulseaudio"),
+                      {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+                       QStringLiteral("--file=") + file.fileName(), QStringLiteral("--exit-idle-time=-1"),
+                       QStringLiteral("--use-pid-file=no")});
+        socket_ = "unix:" + (runtime + QStringLiteral("/pulse/native")).toStdString();
+        previous_ = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+        answering_ = server_.waitForStarted()
+            && pumpUntil([&] { return std::system((pactl() + " info >/dev/null 2>&1").c_str()) == 0; });
+        setenv("PULSE_SERVER", socket_.c_str(), 1);
+    }
+    ~PrivateServer()
+    {
+        kill();
+        if (previous_.empty())
+            unsetenv("PULSE_SERVER");
+        else
+            setenv("PULSE_SERVER", previous_.c_str(), 1);
+    }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    bool answering() const { return answering_; }
+    std::string pactl() const { return "pactl -s " + socket_; }
+    int command(const std::string& arguments) const { return std::system((pactl() + " " + arguments).c_str()); }
+    void kill()
+    {
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess server_;
+    std::string socket_;
+    std::string previous_;
+    bool answering_ = false;
+};
+
+// Counts the socket notices that wake the event loop.
+class SocketWakes : public QObject {
+public:
+    SocketWakes() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SocketWakes() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::SockAct)
+            ++count;
+        return false;
+    }
+};
+
+// Runs the event loop, sleeping while nothing happens, for the time given.
+void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // A component on mixer device 0, active.
 struct Opened {
     explicit Opened(Mixer& mixer, std::int32_t deviceId = -2) : mm(nullptr, mixer)
@@ -87,6 +197,29 @@ struct Opened {
         mm.SetActive(true);
     }
     TMidiMixer mm;
+};
+
+// A component on the default mixer of a private server, started with the script.
+struct OnPrivateServer {
+    explicit OnPrivateServer(const std::string& script) : server(script), opened(alsa) {}
+    PrivateServer server;
+    AlsaMixer alsa;
+    Opened opened;
+};
+
+// The main window on the real mixer, the rest of its platform scripted.
+struct MainWindowOnAlsa {
+    explicit MainWindowOnAlsa(AlsaMixer& alsa)
+        : form({std::make_unique<ScriptedMediaDevice>(), &openDialog, &trayShell, &alsa,
+                dir.filePath(QStringLiteral("vivarido")).toStdString()})
+    {
+    }
+    ScriptedDialogs dialogs;
+    vcl::Application application{dialogs, "vivarido"};
+    ScriptedOpenDialog openDialog;
+    RecordingShell trayShell;
+    QTemporaryDir dir;
+    TForm1 form;
 };
 
 class AlsaMixerTest : public ::testing::Test {
@@ -123,14 +256,9 @@ TEST_F(AlsaMixerTest, WritingTheSpeakerVolumeSetsTheDefaultSinksVolumePerChannel
 TEST_F(AlsaMixerTest, TheMainWindowsSliderSetsTheSinksVolumeOnBothChannels)
 {
     AlsaMixer alsa;
-    ScriptedDialogs dialogs;
-    vcl::Application application(dialogs, "vivarido");
-    ScriptedOpenDialog openDialog;
-    RecordingShell trayShell;
-    QTemporaryDir dir;
     const std::vector<long> before = sinkVolume();
-    TForm1 form({std::make_unique<ScriptedMediaDevice>(), &openDialog, &trayShell, &alsa,
-                 dir.filePath(QStringLiteral("vivarido")).toStdString()});
+    MainWindowOnAlsa window(alsa);
+    TForm1& form = window.form;
     EXPECT_EQ(sinkVolume(), before) << "nothing is sent at start";
 
     for (const int position : {0, 40000, 65535, 6400}) {
@@ -140,7 +268,7 @@ TEST_F(AlsaMixerTest, TheMainWindowsSliderSetsTheSinksVolumeOnBothChannels)
         EXPECT_TRUE(pumpUntil([&] { return sinkVolume() == std::vector<long>{expected, expected}; }))
             << "pactl reports " << run("pactl get-sink-volume @DEFAULT_SINK@");
     }
-    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(window.dialogs.shown().empty());
 }
 
 TEST_F(AlsaMixerTest, AChangeMadeWithPactlArrivesAsANoticeWithTheNewValue)
@@ -247,56 +375,109 @@ TEST_F(AlsaMixerTest, WithoutASynthesizerElementTheLineSetsTheSoftwareSynthesize
 
 TEST_F(AlsaMixerTest, AServerThatDiesLeavesClearErrorsAndAQuietLoop)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString runtime = dir.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(runtime + QStringLiteral("/pulse"));
-    QFile script(dir.filePath(QStringLiteral("pa.pa")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("load-module module-native-protocol-unix\nload-module module-null-sink sink_name=doomed\n"
-                 "set-default-sink doomed\n");
-    script.close();
-    QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime + QStringLiteral("/pulse"));
-    environment.insert(QStringLiteral("PULSE_STATE_PATH"), dir.filePath(QStringLiteral("state")));
-    server.setProcessEnvironment(environment);
-    server.start(QStringLiteral("pulseaudio"),
-                 {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--file=") + script.fileName(),
-                  QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no")});
-    ASSERT_TRUE(server.waitForStarted());
-    const std::string socket = "unix:" + (runtime + QStringLiteral("/pulse/native")).toStdString();
-    ASSERT_TRUE(pumpUntil([&] { return std::system(("pactl -s " + socket + " info >/dev/null 2>&1").c_str()) == 0; }));
+    OnPrivateServer mixer("load-module module-null-sink sink_name=doomed\nset-default-sink doomed\n");
+    TMidiMixer& mm = mixer.opened.mm;
+    ASSERT_TRUE(mm.Active());
+    mm.SetValue(mcOutputVolume, {1000, 1000});
 
-    const std::string previous = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
-    setenv("PULSE_SERVER", socket.c_str(), 1);
-    {
-        AlsaMixer alsa;
-        Opened opened(alsa);
-        TMidiMixer& mm = opened.mm;
-        ASSERT_TRUE(mm.Active());
-        mm.SetValue(mcOutputVolume, {1000, 1000});
-
-        server.kill();
-        server.waitForFinished();
-        // Whatever the dead connection wakes, the loop must go on and the next write must fail plainly.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300)
-            QCoreApplication::processEvents();
-        try {
-            mm.SetValue(mcOutputVolume, {2000, 2000});
-            ADD_FAILURE() << "written to a dead server";
-        } catch (const EMMError& error) {
-            EXPECT_STREQ(error.what(), "Multimedia System Error 6 - No device driver present in mixerSetControlDetails");
-        }
-        mm.SetActive(false);
+    mixer.server.kill();
+    // Whatever the dead connections wake, the loop must go on, fall quiet, and the next write fail plainly.
+    runLoopFor(100);
+    SocketWakes wakes;
+    runLoopFor(300);
+    EXPECT_LT(wakes.count, 10) << "the event loop woke for sockets " << wakes.count << " times in 0.3 s";
+    try {
+        mm.SetValue(mcOutputVolume, {2000, 2000});
+        ADD_FAILURE() << "written to a dead server";
+    } catch (const EMMError& error) {
+        EXPECT_STREQ(error.what(), "Multimedia System Error 6 - No device driver present in mixerSetControlDetails");
     }
-    if (previous.empty())
-        unsetenv("PULSE_SERVER");
-    else
-        setenv("PULSE_SERVER", previous.c_str(), 1);
+    mm.SetActive(false);
+}
+
+TEST_F(AlsaMixerTest, TheSliderFollowsTheDefaultOutputWhenItChangesWhileTheProgramRuns)
+{
+    AlsaMixer alsa;
+    TestSink headset("vivarido_headset");
+    ASSERT_TRUE(headset.loaded());
+    ASSERT_EQ(std::system("pactl set-sink-volume null 40% && pactl set-sink-volume vivarido_headset 70%"), 0);
+    alsa.openDefaultAhead();  // as the program starts: the watch too is made on the worker thread
+    MainWindowOnAlsa window(alsa);
+    TForm1& form = window.form;
+    std::vector<TMixerControlType> notices;
+    form.MidiMixer1->SetOnControlChange([&](TMidiMixer*, TMixerControlType control) { notices.push_back(control); });
+    const std::vector<long> speakers = sinkVolume("null");
+
+    headset.makeDefault();  // the headset plugged in: the desktop's sound goes there now
+    ASSERT_TRUE(pumpUntil([&] { return !notices.empty(); })) << "no word of the new output";
+    EXPECT_EQ(notices.front(), mcOutputVolume);
+    EXPECT_NEAR(form.MidiMixer1->Value(mcOutputVolume).Left, 45875 * 65535.0 / 65536.0, 1.0);  // the headset's 70 %
+
+    form.tbGVolume->setValue(20000);
+    const long expected = serverUnits(65535 - 20000);
+    EXPECT_TRUE(pumpUntil([&] { return sinkVolume("vivarido_headset") == std::vector<long>{expected, expected}; }))
+        << "the headset is at " << run("pactl get-sink-volume vivarido_headset");
+    EXPECT_EQ(sinkVolume("null"), speakers) << "the speakers nobody listens to were changed";
+    EXPECT_TRUE(window.dialogs.shown().empty());
+}
+
+TEST_F(AlsaMixerTest, AWriteToAnOutputThatWentAwayFailsUntilAnotherOneComes)
+{
+    OnPrivateServer mixer("load-module module-null-sink sink_name=only\nset-default-sink only\n");
+    const PrivateServer& server = mixer.server;
+    TMidiMixer& mm = mixer.opened.mm;
+    mm.SetValue(mcOutputVolume, {30000, 30000});
+
+    ASSERT_EQ(server.command("unload-module module-null-sink"), 0);  // the only output unplugged
+    std::string failure;
+    const bool failed = pumpUntil([&] {
+        try {
+            mm.SetValue(mcOutputVolume, {31000, 31000});
+        } catch (const EMMError& error) {
+            failure = error.what();
+        }
+        return !failure.empty();
+    });
+    ASSERT_TRUE(failed) << "writes to the vanished output kept succeeding";
+    EXPECT_EQ(failure, "Multimedia System Error 6 - No device driver present in mixerSetControlDetails");
+
+    ASSERT_EQ(server.command("load-module module-null-sink sink_name=replugged >/dev/null"), 0);
+    ASSERT_EQ(server.command("set-default-sink replugged"), 0);
+    const long expected = serverUnits(12345);
+    EXPECT_TRUE(pumpUntil([&] {
+        try {
+            mm.SetValue(mcOutputVolume, {12345, 12345});
+        } catch (const EMMError&) {
+            return false;
+        }
+        return sinkVolume("replugged", server.pactl()) == std::vector<long>{expected, expected};
+    })) << "the new output is not followed";
+    mm.SetActive(false);
+}
+
+TEST_F(AlsaMixerTest, OnASurroundOutputEveryChannelFollowsTheSliderAndEachSideItsValue)
+{
+    TestSink surround("vivarido_surround", "channels=6 channel_map=surround-51");
+    ASSERT_TRUE(surround.loaded());
+    surround.makeDefault();
+    AlsaMixer alsa;
+    MainWindowOnAlsa window(alsa);
+    TForm1& form = window.form;
+
+    form.tbGVolume->setValue(40000);
+    const long level = serverUnits(65535 - 40000);
+    // front-left, front-right, rear-left, rear-right, front-center, lfe
+    EXPECT_TRUE(pumpUntil([&] { return sinkVolume("vivarido_surround") == std::vector<long>(6, level); }))
+        << run("pactl get-sink-volume vivarido_surround");
+
+    form.MidiMixer1->SetValue(mcOutputVolume, {20000, 40000});
+    const long left = serverUnits(20000);
+    const long right = serverUnits(40000);
+    const long middle = serverUnits(30000);
+    EXPECT_TRUE(pumpUntil([&] {
+        return sinkVolume("vivarido_surround") == std::vector<long>{left, right, left, right, middle, middle};
+    })) << run("pactl get-sink-volume vivarido_surround");
+    EXPECT_TRUE(window.dialogs.shown().empty());
 }
 
 // Needs neither server nor card: runs everywhere but on a machine with a sound card.

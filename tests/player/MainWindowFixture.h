@@ -75,8 +75,10 @@ public:
             mixer.addDevice(simulated::device({}));
             cardAdded = true;
         }
+        std::unique_ptr<media::MediaDevice> used =
+            realDevice ? std::move(realDevice) : std::unique_ptr<media::MediaDevice>(std::move(ownedDevice));
         mainWindow = std::make_unique<TForm1>(
-            MainWindowServices{std::move(ownedDevice), &openDialog, &trayShell, &mixer, path("vivarido")});
+            MainWindowServices{std::move(used), &openDialog, &trayShell, &mixer, path("vivarido")});
         return *mainWindow;
     }
     TForm1& createWith(const std::vector<std::string>& entries)
@@ -104,5 +106,7 @@ public:
     bool cardAdded = false;
     std::unique_ptr<ScriptedMediaDevice> ownedDevice = std::make_unique<ScriptedMediaDevice>();
     ScriptedMediaDevice* device;
+    // A device that the main window takes instead of the scripted one.
+    std::unique_ptr<media::MediaDevice> realDevice;
     std::unique_ptr<TForm1> mainWindow;
 };

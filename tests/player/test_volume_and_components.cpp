@@ -227,6 +227,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The tray icon ----------------------------------------------------------------------------
 
+TEST_F(MainWindowTest, StartingAddsTheIconWithTheProgramsPictureThenGivesItItsTip)
+{
+    const QIcon programIcon(QStringLiteral(":/icons/vivarido-48.png"));
+    QApplication::setWindowIcon(programIcon);
+    create();
+    QApplication::setWindowIcon(QIcon());
+
+    // The stored picture is read without a request: no delete before the add.
+    const qint64 picture = programIcon.cacheKey();
+    EXPECT_EQ(trayShell.requests(),
+              (std::vector<NotifyRequest>{{shell::NIM_ADD, 0, 7, 0x600, picture, QString()},
+                                          {shell::NIM_MODIFY, 0, shell::NIF_TIP, 0x600, picture, QStringLiteral("VIVARIDO")}}));
+}
+
 TEST_F(MainWindowTest, TheIconIsAddedWithTheTipAndGoesWithTheWindow)
 {
     create();

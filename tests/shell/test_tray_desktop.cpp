@@ -1,4 +1,5 @@
 // The icon on a real tray host: Xvfb with trayer, the real shell layer, xdotool for the mouse.
+#include "WaitFor.h"
 #include "components/cmpTrayIcon.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedMediaDevice.h"
@@ -35,16 +36,6 @@ QString output(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     process.waitForFinished(10000);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-{
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (condition())
-            return true;
-        QTest::qWait(50);
-    }
-    return condition();
 }
 
 class TrayDesktop : public ::testing::Test {
@@ -130,13 +121,14 @@ protected:
         return *ownedForm;
     }
 
-    // xdotool's arguments for a double click with the left button on a window.
-    static QStringList doubleClickOn(WId window)
+    // xdotool's arguments for clicks (two: a double click) with the left button on a window.
+    static QStringList clickOn(WId window, int clicks)
     {
         return {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("6"),
-                QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")};
     }
+    static QStringList doubleClickOn(WId window) { return clickOn(window, 2); }
 
     ScriptedDialogs dialogs;
     vcl::Application application{dialogs, "Vivarido"};
@@ -180,6 +172,13 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
     QTest::qWait(300);
     EXPECT_EQ(log, (std::vector<std::string>{"left", "double", "item Show Player"}));
     EXPECT_TRUE(dialogs.shown().empty());
+
+    // This tray reports double clicks itself, so a single click stays a single press.
+    log.clear();
+    QProcess::execute(QStringLiteral("xdotool"), clickOn(icon, 1));
+    ASSERT_TRUE(waitFor([&] { return !log.empty(); }, 5000));
+    QTest::qWait(500);
+    EXPECT_EQ(log, std::vector<std::string>{"left"});
 
     delete tray;
     EXPECT_TRUE(waitFor([this] { return dockedIcon() == 0; })) << "the icon stayed after its component went";

@@ -55,6 +55,7 @@ const Step cdStoppedTrack2 = [](Player& p) { p.openCD(); p.device->seek(70000); 
 const Step cdPausedTrack1 = [](Player& p) { cdPlayingTrack1(p); p.player->Pause(); };
 const Step cdPlayingTrack2Start = [](Player& p) { p.openCD(); p.device->seek(60500); p.player->Play(); };
 const Step cdPlayingTrack1Start = [](Player& p) { p.openCD(); p.player->Play(); p.device->advance(400); };
+const Step cdEjected = [](Player& p) { cdPlayingTrack1(p); p.player->Eject(); };
 
 struct OperationCase {
     const char* name;
@@ -134,7 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {"seek 0", "play"}, Mode::Playing, 0},
         OperationCase{"PreviousInTheFirstTracksFirstSecondStays", cdPlayingTrack1Start, previous, {},
                       {"seek 0", "play"}, Mode::Playing, 0},
-        OperationCase{"EjectOpensTheDoor", cdStoppedTrack2, eject, {}, {"eject"}, Mode::Open, 0}),
+        OperationCase{"EjectOpensTheDoor", cdStoppedTrack2, eject, {}, {"eject"}, Mode::Open, 0},
+        // The device stays open with its door open: nothing to stop, play or step through.
+        OperationCase{"StopWithTheDoorOpenChangesNothing", cdEjected, stop, {}, {"stop"}, Mode::Open, 0},
+        OperationCase{"PauseWithTheDoorOpenDoesNothing", cdEjected, pause, {}, {}, Mode::Open, 0},
+        OperationCase{"PlayWithTheDoorOpenIsRefusedQuietly", cdEjected, play, {}, {"play"}, Mode::Open, 0},
+        OperationCase{"NextWithTheDoorOpenReportsIt", cdEjected, next, "There is no disc in the drive.", {},
+                      Mode::Open, 0},
+        OperationCase{"EjectAgainWithTheDoorOpen", cdEjected, eject, {}, {"eject"}, Mode::Open, 0}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(PlayerOpen, OpensTheFileByItsExactBytesInMilliseconds)

@@ -307,6 +307,23 @@ void GstMediaDevice::prepareCD()
     discLengthMs_ = discNs / kNsPerMs;
 }
 
+void GstMediaDevice::startDiscAfreshAtItsEnd()
+{
+    GstElement* source = nullptr;
+    g_object_get(pipeline_, "source", &source, nullptr);
+    if (source == nullptr)
+        return;
+    ObjectPtr owned(GST_OBJECT(source));
+    guint current = 0;
+    g_object_get(source, "track", &current, nullptr);
+    // GStreamer 1.22 aborts the program on a seek once the source has read past the last track, which on the
+    // last track it may do at any moment, read-ahead included. The disc read afresh may be another one.
+    if (current == 0 || current >= trackStarts_.size()) {
+        owned.reset();
+        openCD();
+    }
+}
+
 bool GstMediaDevice::moveToTrackOf(std::int64_t ms)
 {
     // The source asserts in a time seek once it has read to the end of the disc (its current track
@@ -318,18 +335,6 @@ bool GstMediaDevice::moveToTrackOf(std::int64_t ms)
     if (source == nullptr)
         return false;
     ObjectPtr owned(GST_OBJECT(source));
-    guint current = 0;
-    g_object_get(source, "track", &current, nullptr);
-    if (current == 0 || current >= trackStarts_.size()) {
-        // GStreamer 1.22 aborts the program on a seek once the source has read past the last track,
-        // which on the last track it may do at any moment, read-ahead included: start the disc afresh.
-        owned.reset();
-        openCD();
-        g_object_get(pipeline_, "source", &source, nullptr);
-        if (source == nullptr)
-            return false;
-        owned.reset(GST_OBJECT(source));
-    }
     gst_element_send_event(source, gst_event_new_seek(1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
                                                       GST_SEEK_TYPE_SET, track, GST_SEEK_TYPE_NONE, -1));
     return trackStarts_[static_cast<std::size_t>(track)] == ms;
@@ -404,7 +409,7 @@ void GstMediaDevice::setDisplayWindow(std::uintptr_t windowId)
     }
 }
 
-void GstMediaDevice::close()
+void GstMediaDevice::release()
 {
     if (pipeline_ == nullptr)
         return;
@@ -413,7 +418,6 @@ void GstMediaDevice::close()
     gst_object_unref(pipeline_);
     bus_ = nullptr;
     pipeline_ = nullptr;
-    isCD_ = false;
     isMidi_ = false;
     mode_ = Mode::NotReady;
     atEnd_ = false;
@@ -423,15 +427,29 @@ void GstMediaDevice::close()
     discLengthMs_ = 0;
 }
 
+void GstMediaDevice::close()
+{
+    release();
+    isCD_ = false;
+    ejected_ = false;
+}
+
 bool GstMediaDevice::isOpen() const
 {
-    return pipeline_ != nullptr;
+    return pipeline_ != nullptr || ejected_;
 }
 
 void GstMediaDevice::requireOpen() const
 {
-    if (pipeline_ == nullptr)
+    if (!isOpen())
         throw MediaDeviceError("No medium is open.");
+}
+
+void GstMediaDevice::requireMedium() const
+{
+    requireOpen();
+    if (ejected_)
+        throw MediaDeviceError("There is no disc in the drive: its door is open.");
 }
 
 void GstMediaDevice::readBus()
@@ -478,7 +496,7 @@ std::int64_t GstMediaDevice::queriedPositionMs() const
 
 void GstMediaDevice::play()
 {
-    requireOpen();
+    requireMedium();
     readBus();
     if (atEnd_)
         return;  // nothing rewinds by itself: the caller seeks first
@@ -497,6 +515,8 @@ bool GstMediaDevice::resume()
 void GstMediaDevice::pause()
 {
     requireOpen();
+    if (ejected_)
+        return;
     readBus();
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     mode_ = atEnd_ ? Mode::Stopped : Mode::Paused;
@@ -505,6 +525,8 @@ void GstMediaDevice::pause()
 void GstMediaDevice::stop()
 {
     requireOpen();
+    if (ejected_)
+        return;
     readBus();
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     mode_ = Mode::Stopped;
@@ -512,10 +534,13 @@ void GstMediaDevice::stop()
 
 void GstMediaDevice::seek(std::int64_t ms)
 {
-    requireOpen();
+    requireMedium();
     readBus();
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     mode_ = Mode::Stopped;
+    if (isCD_)
+        startDiscAfreshAtItsEnd();
+    // Measured after that: the disc in the drive may have been swapped for a shorter one.
     const std::int64_t duration = knownLengthMs();
     if (duration > 0 && ms >= duration) {
         // The end is where a file's Next goes: rest there without asking the decoder to find it.
@@ -542,7 +567,7 @@ void GstMediaDevice::seek(std::int64_t ms)
 Mode GstMediaDevice::mode()
 {
     readBus();
-    return pipeline_ == nullptr ? Mode::NotReady : mode_;
+    return ejected_ ? Mode::Open : pipeline_ == nullptr ? Mode::NotReady : mode_;
 }
 
 std::int64_t GstMediaDevice::lengthMs()
@@ -576,6 +601,7 @@ int GstMediaDevice::trackCount()
 
 std::int64_t GstMediaDevice::trackStartMs(int track)
 {
+    requireMedium();
     if (track < 1 || track > trackCount())
         throw MediaDeviceError("There is no track " + std::to_string(track) + ".");
     return trackStarts_[static_cast<std::size_t>(track - 1)];
@@ -584,16 +610,20 @@ std::int64_t GstMediaDevice::trackStartMs(int track)
 bool GstMediaDevice::canEject()
 {
     struct stat info {};
-    return isCD_ && ::stat(options_.cdDevice.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+    return isCD_ && (options_.openDoor || (::stat(options_.cdDevice.c_str(), &info) == 0 && S_ISBLK(info.st_mode)));
 }
 
 void GstMediaDevice::eject()
 {
     if (!canEject())
         throw MediaDeviceError("This medium cannot be ejected.");
-    close();  // the drive must be released before its tray opens
-    if (cdio_eject_media_drive(options_.cdDevice.c_str()) != DRIVER_OP_SUCCESS)
-        throw MediaDeviceError("The CD drive " + options_.cdDevice + " did not open its tray.");
+    // The drive must be released before its door opens. The device stays open, with no medium in it.
+    release();
+    ejected_ = true;
+    const bool opened = options_.openDoor ? options_.openDoor(options_.cdDevice)
+                                          : cdio_eject_media_drive(options_.cdDevice.c_str()) == DRIVER_OP_SUCCESS;
+    if (!opened)
+        throw MediaDeviceError("The CD drive " + options_.cdDevice + " did not open its door.");
 }
 
 }  // namespace media

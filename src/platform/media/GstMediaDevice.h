@@ -5,6 +5,7 @@
 #include "platform/mixer/SoftwareSynth.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct GstMediaDeviceOptions {
     std::string cdDevice = "/dev/cdrom";
     // The software synthesizer's volume and mute, which MIDI playback follows; none: full and unmuted.
     mixer::SoftwareSynth* synth = nullptr;
+    // Opens the door of the drive named; true when it opened. None: libcdio asks the drive, which must be a
+    // block device. Tests of a disc image give their own door.
+    std::function<bool(const std::string& drive)> openDoor = nullptr;
 };
 
 class GstMediaDevice final : public MediaDevice {
@@ -57,15 +61,20 @@ public:
 private:
     // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
     void openUri(const std::string& uri, bool isCD);
+    // Lets go of the medium and the pipeline playing it.
+    void release();
     [[noreturn]] void failOpen(const std::string& text);
     std::string openErrorText(GstMessage* error, const std::string& missingCaps) const;
     void prepareCD();
+    // Reads the disc afresh when the source is on its last track or past it, where a seek is unsafe.
+    void startDiscAfreshAtItsEnd();
     bool moveToTrackOf(std::int64_t ms);  // true when that is the target itself
     // Tunes the MIDI synthesizer, if the medium is played by one, and makes it follow the synth level.
     void prepareMidi();
     void applySynthLevel();
     GstElement* makeVideoSink() const;
     void requireOpen() const;
+    void requireMedium() const;  // open, and not with the drive's door open
     // Reads what GStreamer's threads have posted since the last call; the end of the medium arrives here.
     void readBus();
     void markAtEnd();
@@ -80,6 +89,7 @@ private:
     GstElement* pipeline_ = nullptr;
     GstBus* bus_ = nullptr;
     bool isCD_ = false;
+    bool ejected_ = false;  // open with the drive's door open: no medium
     bool isMidi_ = false;
     int synthSubscription_ = 0;
     Mode mode_ = Mode::NotReady;

@@ -8,6 +8,8 @@
 // - stop() keeps the position; nothing rewinds by itself: play() at the end of a medium stays there.
 // - Once a medium has played to its end, mode() is Stopped and positionMs() equals lengthMs().
 // - Between calls the device does nothing the program can see: state is read when it is asked for.
+// - eject() opens the drive's door and leaves the device open in mode Open, without a medium: length,
+//   position and tracks are 0, stop() and pause() change nothing, play() and seek() are refused.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +59,7 @@ public:
     virtual int trackCount() = 0;
     virtual std::int64_t trackStartMs(int track) = 0;  // track counts from 1
 
-    virtual bool canEject() = 0;
+    virtual bool canEject() = 0;  // an audio CD in a drive with a door
     virtual void eject() = 0;
 
     // The native window in which a medium with pictures shows them; 0 for none.

@@ -28,6 +28,7 @@ constexpr unsigned NIF_TIP = 4;
 // Mouse codes, posted in the callback message's second parameter.
 constexpr std::intptr_t WM_MOUSEMOVE = 0x200;
 constexpr std::intptr_t WM_LBUTTONDOWN = 0x201;
+constexpr std::intptr_t WM_LBUTTONUP = 0x202;
 constexpr std::intptr_t WM_LBUTTONDBLCLK = 0x203;
 constexpr std::intptr_t WM_RBUTTONDOWN = 0x204;
 constexpr std::intptr_t WM_MBUTTONDOWN = 0x207;
@@ -59,6 +60,8 @@ struct NotifyIconData {
 //   runs; requests made before then apply to it as if it had appeared at once.
 // - While an icon added with NIF_MESSAGE is shown, mouse actions on it are posted to its window as
 //   (callbackMessage, id, mouse code), so they reach the window through its guarded entry point.
+// - Where the desktop's notification area reports activations but no double clicks (StatusNotifierItem hosts),
+//   an activation is posted as a whole double click: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP.
 // - An icon goes when its window is destroyed.
 // - cursorPos() is the mouse pointer in screen coordinates.
 // - popupMenu(menu, at) opens the menu at the point in front of every other window, holding keyboard and

@@ -106,7 +106,20 @@ void QtNotifyIconShell::activated(const Name& name, QSystemTrayIcon::ActivationR
     const std::intptr_t code = mouseCode(reason);
     if (found == icons_.end() || !found->second.posts || !found->second.window || code == 0)
         return;
-    found->second.window->post(found->second.callbackMessage, static_cast<std::uintptr_t>(name.second), code);
+    const Icon& icon = found->second;
+    const auto post = [&](std::intptr_t posted) {
+        icon.window->post(icon.callbackMessage, static_cast<std::uintptr_t>(name.second), posted);
+    };
+    // An XEmbed tray's icon is a window of ours, whose presses Qt reports as they happen: the left button is
+    // down during a Trigger, and a double click follows as its own report. A StatusNotifierItem host (the
+    // D-Bus tray) clicks in its own process and reports one activation, never a double click: there the
+    // activation is the double click, posted with its presses.
+    if (reason == QSystemTrayIcon::Trigger && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        for (const std::intptr_t posted : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+            post(posted);
+        return;
+    }
+    post(code);
 }
 
 void QtNotifyIconShell::forget(QObject* window)

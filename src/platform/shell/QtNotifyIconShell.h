@@ -18,6 +18,9 @@ namespace shell {
 
 // Qt's own context menu is never set, so a right click only reports the mouse code and the component opens
 // its menu itself. QSystemTrayIcon reports no mouse moves, so WM_MOUSEMOVE never arrives from here.
+// A StatusNotifierItem host (the D-Bus tray of most current desktops) reports activations but never double
+// clicks; there an activation is posted as a whole double click (press, release, double click, release), so
+// that the double click's action, bringing the player back, stays within reach.
 // Finding the desktop's notification area means a round trip to the session bus and the display, which
 // would hold up the first window at program start; so an added icon docks from the event loop, once the
 // request that added it has returned, and the host's presence is first asked there too.

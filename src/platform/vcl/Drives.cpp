@@ -2,6 +2,7 @@
 #include "platform/vcl/Drives.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -66,23 +67,21 @@ std::string unescapeHex(std::string_view name)
     return text;
 }
 
-std::string resolvedDevice(const std::string& source)
+// A device's canonical name and its "major:minor" number, as the mount table gives them.
+void addLabel(std::map<std::string, std::string>& labels, const std::filesystem::path& link, const std::string& label)
 {
     std::error_code error;
-    const auto resolved = std::filesystem::canonical(source, error);
-    return error ? source : resolved.native();
-}
-
-bool isFolder(const std::string& path)
-{
+    const auto device = std::filesystem::canonical(link, error);
+    if (!error)
+        labels[device.native()] = label;
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (::stat(link.c_str(), &status) == 0 && S_ISBLK(status.st_mode))
+        labels[std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev))] = label;
 }
 
 }  // namespace
 
-std::vector<MountedDrive> drivesFromMountInfo(std::string_view mountInfo,
-                                       const std::map<std::string, std::string>& labels)
+std::vector<MountedDrive> drivesFromMountInfo(std::string_view mountInfo, const std::map<std::string, std::string>& labels)
 {
     std::vector<MountedDrive> drives;
     std::istringstream lines{std::string(mountInfo)};
@@ -99,14 +98,16 @@ std::vector<MountedDrive> drivesFromMountInfo(std::string_view mountInfo,
         const std::string source = unescapeOctal(*(separator + 2));
 
         if (mountPoint != "/") {
+            if (mountPoint.empty() || mountPoint.front() != '/')
+                continue;
             if (std::find(kNotStorage.begin(), kNotStorage.end(), type) != kNotStorage.end())
                 continue;
             if (under(mountPoint, "/proc") || under(mountPoint, "/sys") || under(mountPoint, "/dev"))
                 continue;
-            if (!isFolder(mountPoint))
-                continue;
         }
-        const auto label = labels.find(resolvedDevice(source));
+        auto label = labels.find(source);
+        if (label == labels.end())
+            label = labels.find(fields[2]);
         MountedDrive drive{mountPoint, label == labels.end() ? std::string() : label->second};
         // A later mount on the same point hides the earlier one.
         const auto same = std::find_if(drives.begin(), drives.end(),
@@ -124,11 +125,13 @@ std::vector<MountedDrive> drivesFromMountInfo(std::string_view mountInfo,
 
 std::vector<MountedDrive> mountedDrives()
 {
+    // Only the kernel's table and udev's links under /dev are read: no mount is touched, since one whose
+    // server has gone would hold the caller for ever.
     std::map<std::string, std::string> labels;
     std::error_code error;
     for (std::filesystem::directory_iterator entry("/dev/disk/by-label", error), end; !error && entry != end;
          entry.increment(error))
-        labels[resolvedDevice(entry->path().native())] = unescapeHex(entry->path().filename().native());
+        addLabel(labels, entry->path(), unescapeHex(entry->path().filename().native()));
 
     std::ifstream file("/proc/self/mountinfo");
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

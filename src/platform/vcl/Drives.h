@@ -14,15 +14,15 @@ struct MountedDrive {
     bool operator==(const MountedDrive&) const = default;
 };
 
-// The storage mounts of a mountinfo text: the root first, then the others by mount point. Kernel
-// bookkeeping (proc, sysfs, cgroup, tmpfs and the like) is left out, and so is a mount under /proc,
-// /sys or /dev, and one whose mount point is not a folder (a single file bound into place).
-// Mounting over a mount point leaves one drive for it. A drive's label is looked up by its device
-// (the mount's source with its links resolved) in `labels`.
+// The storage mounts in the text of /proc/self/mountinfo: the root first, then the others by mount
+// point. Kernel bookkeeping (proc, sysfs, cgroup, tmpfs and the like) is left out, and so is a mount
+// under /proc, /sys or /dev. Mounting over a mount point leaves one drive for it. A drive's label is
+// looked up in `labels` by the mount's source, then by its device number ("major:minor").
+// Pure: it reads the text alone and touches no file system, so a dead network mount cannot hold it.
 std::vector<MountedDrive> drivesFromMountInfo(std::string_view mountInfo,
-                                       const std::map<std::string, std::string>& labels);
+                                              const std::map<std::string, std::string>& labels = {});
 
-// The drives mounted now, labelled from /dev/disk/by-label.
+// The drives mounted now, labelled from /dev/disk/by-label; no mount point is touched.
 std::vector<MountedDrive> mountedDrives();
 
 // The drive whose mount point holds the path: the longest that is a whole-name prefix of it.

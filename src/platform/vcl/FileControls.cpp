@@ -166,6 +166,8 @@ void TFileListBox::takeContents(FolderContents contents)
 
 void TFileListBox::SetDirectory(const std::string& folder)
 {
+    if (folder == directory_)
+        return;
     if (Shown())
         showContents(enterAndRead(folder), mask_);
     else
@@ -174,6 +176,8 @@ void TFileListBox::SetDirectory(const std::string& folder)
 
 void TFileListBox::SetMask(const std::string& mask)
 {
+    if (mask == mask_)
+        return;
     if (Shown())
         showContents(enterAndRead(directory_), mask);
     else
@@ -218,6 +222,8 @@ FolderContents TDirectoryListBox::enter(const std::string& folder)
 
 void TDirectoryListBox::SetDirectory(const std::string& folder)
 {
+    if (folder == directory_)
+        return;
     if (Shown()) {
         // The one reading serves both lists: the file list takes the files from it.
         FolderContents contents = enter(folder);
@@ -320,6 +326,8 @@ void TDriveComboBox::showPopup()
 
 void TDriveComboBox::SetDrive(const std::string& mountPoint)
 {
+    if (mountPoint == drive_)
+        return;
     drive_ = mountPoint;
     const auto chosen = std::find_if(drives_.begin(), drives_.end(),
                                      [&](const vcl::MountedDrive& drive) { return drive.mountPoint == mountPoint; });

@@ -4,7 +4,9 @@
 // that is not valid UTF-8 still reaches FileName() unchanged. The lists read their folder when they
 // are first shown and whenever their folder or mask changes after that, never merely on showing.
 // Entering a folder makes it the process's current folder; a folder that cannot be entered raises
-// EInOutError and leaves the controls where they were.
+// EInOutError and leaves the controls where they were. A writer handed the value that its property
+// already has does nothing: choosing the drive or filter shown, or the folder list's own folder, reads
+// nothing again and keeps the selection.
 #pragma once
 
 #include "platform/vcl/Drives.h"

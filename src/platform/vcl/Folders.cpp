@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace vcl {
 namespace {
@@ -49,28 +53,15 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// The current folder kept open by a descriptor, so a failed step can go back to it.
-class FolderReturn {
-public:
-    FolderReturn() : fd_(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-    ~FolderReturn()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FolderReturn(const FolderReturn&) = delete;
-    FolderReturn& operator=(const FolderReturn&) = delete;
-
-    [[noreturn]] void failWith(int errorCode)
-    {
-        if (fd_ >= 0 && ::fchdir(fd_) != 0) {
-            // The folder we came from is gone as well; the error that stopped us is still the one to report.
-        }
-        throw EInOutError(errorCode);
-    }
-
-private:
-    int fd_;
+// One reading of a folder, shared by the thread that touches the folder and the thread that waits for it.
+struct Reading {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;  // the waiter has given up: the reader closes what it opened
+    int fd = -1;             // the folder, open
+    int error = 0;
+    FolderContents contents;
 };
 
 enum class Kind { File, Folder, Other };
@@ -95,34 +86,23 @@ Kind kindOf(DIR* dir, const dirent& entry)
     }
 }
 
-}  // namespace
-
-EInOutError::EInOutError(int errorCode)
-    : Exception("I/O error " + std::to_string(errorCode)), errorCode_(errorCode)
+// Opens the folder and reads its entries. Every touch of the file system happens here, off the UI thread:
+// on a network mount whose server is gone any of them may wait for ever.
+void readFolder(const std::shared_ptr<Reading>& reading, const std::string& path)
 {
-}
-
-FolderContents enterAndRead(const std::string& path)
-{
-    FolderReturn back;
-    if (::chdir(path.c_str()) != 0)
-        throw EInOutError(errno);
-
     FolderContents contents;
-    contents.path.resize(PATH_MAX);
-    if (::getcwd(contents.path.data(), contents.path.size()) == nullptr)
-        back.failWith(errno);
-    contents.path.resize(contents.path.find('\0'));
-
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir("."));
-    if (!dir)
-        back.failWith(errno);
-    for (;;) {
+    int error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        error = errno;
+    const std::unique_ptr<DIR, DirCloser> dir(fd >= 0 ? ::fdopendir(::dup(fd)) : nullptr);
+    if (fd >= 0 && !dir)
+        error = errno;
+    for (; dir;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
-            if (errno != 0)
-                back.failWith(errno);
+            error = errno;
             break;
         }
         // Hidden names, "." and ".." all begin with a period.
@@ -139,7 +119,55 @@ FolderContents enterAndRead(const std::string& path)
             break;
         }
     }
-    return contents;
+    // The name the system gives the folder, as the current folder would have it, without touching it again.
+    if (error == 0) {
+        contents.path.resize(PATH_MAX);
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), contents.path.data(), contents.path.size());
+        if (length < 0)
+            error = errno;
+        contents.path.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    }
+
+    const std::lock_guard guard(reading->lock);
+    if (reading->abandoned || error != 0) {
+        if (fd >= 0)
+            ::close(fd);
+    } else {
+        reading->fd = fd;
+    }
+    reading->error = error;
+    reading->contents = std::move(contents);
+    reading->done = true;
+    reading->finished.notify_one();
+}
+
+}  // namespace
+
+EInOutError::EInOutError(int errorCode)
+    : Exception("I/O error " + std::to_string(errorCode)), errorCode_(errorCode)
+{
+}
+
+FolderContents enterAndRead(const std::string& path, std::chrono::milliseconds bound)
+{
+    auto reading = std::make_shared<Reading>();
+    std::thread(readFolder, reading, path).detach();
+    std::unique_lock guard(reading->lock);
+    if (!reading->finished.wait_for(guard, bound, [&] { return reading->done; })) {
+        // The reader may never come back; whatever it finds later it puts away itself.
+        reading->abandoned = true;
+        throw EInOutError(ETIMEDOUT);
+    }
+    if (reading->error != 0)
+        throw EInOutError(reading->error);
+    const int fd = std::exchange(reading->fd, -1);
+    const int entered = ::fchdir(fd);
+    const int error = errno;
+    ::close(fd);
+    if (entered != 0)
+        throw EInOutError(error);
+    return std::move(reading->contents);
 }
 
 std::string currentFolder()

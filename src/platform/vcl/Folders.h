@@ -3,6 +3,7 @@
 
 #include "platform/vcl/Exception.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,14 @@ struct FolderContents {
     std::vector<std::string> folders;
 };
 
+// How long the UI waits for a folder to answer. A network mount whose server has gone may never answer; a
+// medium that spins up, or a slow but live network, answers within it.
+constexpr std::chrono::milliseconds kFolderAnswerBound{5000};
+
 // Makes `path` the process's current folder and reads it in one pass. On failure raises EInOutError
-// and the current folder stays what it was.
-FolderContents enterAndRead(const std::string& path);
+// and the current folder stays what it was. The folder is read on a thread of its own: one that has not
+// answered within `bound` is given up as timed out (ETIMEDOUT), and the thread left to finish or not.
+FolderContents enterAndRead(const std::string& path, std::chrono::milliseconds bound = kFolderAnswerBound);
 
 // The process's current folder; "/" when the system cannot name it.
 std::string currentFolder();

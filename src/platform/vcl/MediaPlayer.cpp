@@ -123,11 +123,12 @@ void TMediaPlayer::SetTimeFormat(int format)
 void TMediaPlayer::Open()
 {
     device_->close();
-    // A medium with pictures shows them in the control itself, where a native window exists.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        device_->setDisplayWindow(static_cast<std::uintptr_t>(winId()));
     onDevice(
         [this] {
+            // A medium with pictures shows them in the control itself, where a native window exists. Handing
+            // the window over may be what first loads the media framework, which can fail like any opening.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                device_->setDisplayWindow(static_cast<std::uintptr_t>(winId()));
             if (deviceType_ == dtCDAudio)
                 device_->openCD();
             else
@@ -181,39 +182,41 @@ int TMediaPlayer::trackAt(std::int64_t ms) const
 
 void TMediaPlayer::seekThenPlayOn(std::int64_t ms, bool playOn)
 {
-    onDevice([&] {
-        device_->seek(ms);
-        if (playOn)
-            device_->play();
-    });
+    device_->seek(ms);
+    if (playOn)
+        device_->play();
 }
 
 void TMediaPlayer::Next()
 {
     requireOpen();
-    if (timeFormat_ != tfTMSF) {
-        onDevice([this] { device_->seek(device_->lengthMs()); });
-        return;
-    }
-    const bool playing = device_->mode() == media::Mode::Playing;
-    const int track = std::min(trackAt(device_->positionMs()) + 1, device_->trackCount());
-    seekThenPlayOn(device_->trackStartMs(track), playing);
+    onDevice([this] {
+        if (timeFormat_ != tfTMSF) {
+            device_->seek(device_->lengthMs());
+            return;
+        }
+        const bool playing = device_->mode() == media::Mode::Playing;
+        const int track = std::min(trackAt(device_->positionMs()) + 1, device_->trackCount());
+        seekThenPlayOn(device_->trackStartMs(track), playing);
+    });
 }
 
 void TMediaPlayer::Previous()
 {
     requireOpen();
-    if (timeFormat_ != tfTMSF) {
-        onDevice([this] { device_->seek(0); });
-        return;
-    }
-    const bool playing = device_->mode() == media::Mode::Playing;
-    const std::int64_t position = device_->positionMs();
-    int track = trackAt(position);
-    // Within the first second of a track, Previous goes back one more track.
-    if (position - device_->trackStartMs(track) < 1000 && track > 1)
-        --track;
-    seekThenPlayOn(device_->trackStartMs(track), playing);
+    onDevice([this] {
+        if (timeFormat_ != tfTMSF) {
+            device_->seek(0);
+            return;
+        }
+        const bool playing = device_->mode() == media::Mode::Playing;
+        const std::int64_t position = device_->positionMs();
+        int track = trackAt(position);
+        // Within the first second of a track, Previous goes back one more track.
+        if (position - device_->trackStartMs(track) < 1000 && track > 1)
+            --track;
+        seekThenPlayOn(device_->trackStartMs(track), playing);
+    });
 }
 
 void TMediaPlayer::Eject()
@@ -233,7 +236,7 @@ int TMediaPlayer::Mode() const
 std::int32_t TMediaPlayer::Length() const
 {
     requireOpen();
-    const std::int64_t length = device_->lengthMs();
+    const std::int64_t length = onDevice([this] { return device_->lengthMs(); });
     if (timeFormat_ == tfTMSF)
         return packMSF(length);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
@@ -243,12 +246,14 @@ std::int32_t TMediaPlayer::Position() const
 {
     if (!device_->isOpen())
         return 0;
-    const std::int64_t position = device_->positionMs();
-    if (timeFormat_ == tfTMSF) {
-        const int track = trackAt(position);
-        return packTMSF(track, position - device_->trackStartMs(track));
-    }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, INT32_MIN, INT32_MAX));
+    return onDevice([this] {
+        const std::int64_t position = device_->positionMs();
+        if (timeFormat_ == tfTMSF) {
+            const int track = trackAt(position);
+            return packTMSF(track, position - device_->trackStartMs(track));
+        }
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, INT32_MIN, INT32_MAX));
+    });
 }
 
 bool TMediaPlayer::eventFilter(QObject* watched, QEvent* event)
