@@ -1,5 +1,5 @@
 // The drive selector, folder list, file list and filter, wired together as the chooser wires them.
-#include "Isolated.h"
+#include "support/Isolated.h"
 #include "chooser/DeadMount.h"
 #include "chooser/FolderTree.h"
 #include "fakes/ScriptedDialogs.h"

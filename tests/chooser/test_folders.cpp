@@ -1,5 +1,5 @@
 // Folder reading, masks, name order and the drive list, below the widgets.
-#include "Isolated.h"
+#include "support/Isolated.h"
 #include "chooser/DeadMount.h"
 #include "chooser/FolderTree.h"
 #include "platform/vcl/Drives.h"

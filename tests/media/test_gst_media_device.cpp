@@ -1,5 +1,5 @@
 // Tests of the GStreamer media device against real files and a disc image, with a fake sound output.
-#include "Isolated.h"
+#include "support/Isolated.h"
 #include "media/MediaFixtures.h"
 #include "media/SoundCapture.h"
 #include "platform/media/GstMediaDevice.h"

@@ -1,7 +1,7 @@
 // The playlist file format: line splitting, writing, and what failures leave behind.
 #include "platform/vcl/Strings.h"
 #include "player/FileBytes.h"
-#include "support/Unprivileged.h"
+#include "support/Isolated.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,23 +221,23 @@ std::string folderFor(const QTemporaryDir& dir)
 void ownFile(const std::string& file, mode_t mode)
 {
     writeBytes(file, "old\r\n");
-    ASSERT_TRUE(testsupport::giveToUnprivileged(file, mode));
+    ASSERT_TRUE(isolated::giveToUnprivileged(file, mode));
 }
 
 TEST_P(SavingAsAUser, ReplacesOnlyWhatTheUserMayWrite)
 {
     const SaveCase& c = GetParam();
-    if (c.fileOfAnotherUser && !testsupport::canGiveFilesAway())
+    if (c.fileOfAnotherUser && !isolated::canGiveFilesAway())
         GTEST_SKIP() << "only root can make a file of another user";
     QTemporaryDir dir;
     const std::string folder = folderFor(dir);
     const std::string file = folder + "/tunzel.msl";
-    ASSERT_TRUE(testsupport::giveToUnprivileged(folder, 0755));
+    ASSERT_TRUE(isolated::giveToUnprivileged(folder, 0755));
     c.setUp(folder, file);
     struct stat before {};
     const bool existed = ::stat(file.c_str(), &before) == 0;
 
-    const std::string result = testsupport::runUnprivileged([&] {
+    const std::string result = isolated::runUnprivileged([&] {
         ::umask(022);
         try {
             vcl::writeLinesToFile(file, {"new"});
@@ -296,7 +296,7 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
 {
     QTemporaryDir dir;
     const std::string folder = folderFor(dir);
-    ASSERT_TRUE(testsupport::giveToUnprivileged(folder, 0755));
+    ASSERT_TRUE(isolated::giveToUnprivileged(folder, 0755));
     const std::string file = folder + "/tunzel.msl";
     ownFile(file, 0644);
     // A user's own copies, and a temporary that a save under way holds, are not the leftovers of a killed save.
@@ -307,7 +307,7 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     const int held = ::open((folder + "/tunzel.msl.Ab3dE5").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    const std::string killed = testsupport::runUnprivileged([&] {
+    const std::string killed = isolated::runUnprivileged([&] {
         // Past this size the kernel signals the writer; it then dies at once, as by kill -9.
         rlimit small{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &small);
@@ -321,7 +321,7 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     ASSERT_EQ(leftAfterKill.size(), kept.size() + 2) << leftAfterKill.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readBytes(file), "old\r\n");
 
-    EXPECT_EQ(testsupport::runUnprivileged([&] {
+    EXPECT_EQ(isolated::runUnprivileged([&] {
                   vcl::writeLinesToFile(file, {"new"});
                   return std::string("saved");
               }),

@@ -93,8 +93,9 @@ TEST_F(WindowOnADesktop, OnlyTheFaceAndPanel2DragTheWindow)
         const bool moved = waitFor([&] { return form.pos() != before; }, c.drags ? 3000 : 500);
         EXPECT_EQ(moved, c.drags) << c.where << ": " << before.x() << "," << before.y() << " -> " << form.pos().x()
                                   << "," << form.pos().y();
-        if (moved)
+        if (moved) {
             EXPECT_EQ(form.pos() - before, QPoint(60, 40)) << c.where;
+        }
     }
 }
 

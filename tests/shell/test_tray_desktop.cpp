@@ -1,5 +1,4 @@
 // The icon on a real tray host: Xvfb with trayer, the real shell layer, xdotool for the mouse.
-#include "WaitFor.h"
 #include "components/cmpTrayIcon.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedMediaDevice.h"
@@ -10,6 +9,7 @@
 #include "player/Unit1.h"
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/vcl/Application.h"
+#include "support/Desktop.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -30,13 +30,8 @@
 
 namespace {
 
-QString output(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
+using testsupport::commandOutput;
+using testsupport::waitFor;
 
 class TrayDesktop : public ::testing::Test {
 protected:
@@ -83,12 +78,12 @@ protected:
     {
         const QString pid = QString::number(trayer->processId());
         const QStringList panels =
-            output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), pid,
+            commandOutput(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), pid,
                                                QStringLiteral("--name"), QStringLiteral("^panel$")})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QString tree;
         for (const QString& panel : panels)
-            tree += output(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
+            tree += commandOutput(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
         return tree;
     }
 

@@ -1,6 +1,5 @@
 // The icon on a D-Bus tray (StatusNotifierItem), the kind most current desktops have: the test's own watcher
 // and host (sni_host) on the session bus, the real shell layer, the component and the main window.
-#include "WaitFor.h"
 #include "components/cmpTrayIcon.h"
 #include "fakes/ScriptedDialogs.h"
 #include "fakes/ScriptedMediaDevice.h"
@@ -10,6 +9,7 @@
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/vcl/Application.h"
 #include "player/Unit1.h"
+#include "support/Desktop.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::waitFor;
 
 class TrayHost : public ::testing::Test {
 protected:

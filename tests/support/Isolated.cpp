@@ -1,11 +1,13 @@
 // Re-running a test in a child: fork, change the child, and start this test program again in it for the one test.
-#include "Isolated.h"
+#include "support/Isolated.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -48,6 +50,25 @@ bool writeAll(const char* path, const std::string& text)
     return written;
 }
 
+uid_t nobody()
+{
+    const passwd* user = ::getpwnam("nobody");
+    return user != nullptr ? user->pw_uid : 65534;
+}
+
+gid_t nogroup()
+{
+    const group* userGroup = ::getgrnam("nogroup");
+    return userGroup != nullptr ? userGroup->gr_gid : 65534;
+}
+
+// Becomes that user for good, as setpriv does; only system calls, so it is safe between fork and exec.
+bool dropPrivileges(uid_t user, gid_t userGroup)
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(userGroup, userGroup, userGroup) == 0 &&
+           ::setresuid(user, user, user) == 0;
+}
+
 enum class Change { Unprivileged, PrivateMounts };
 
 // Returns the child's exit status, or -1 when it did not end in time or could not start.
@@ -76,10 +97,8 @@ int runChild(Change change, std::chrono::seconds bound)
     for (auto& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    const passwd* nobody = ::getpwnam("nobody");
-    const group* nogroup = ::getgrnam("nogroup");
-    const uid_t user = nobody != nullptr ? nobody->pw_uid : 65534;
-    const gid_t userGroup = nogroup != nullptr ? nogroup->gr_gid : 65534;
+    const uid_t user = nobody();
+    const gid_t userGroup = nogroup();
     const std::string uidMap = "0 " + std::to_string(::getuid()) + " 1";
     const std::string gidMap = "0 " + std::to_string(::getgid()) + " 1";
     if (self < 0)
@@ -89,8 +108,7 @@ int runChild(Change change, std::chrono::seconds bound)
     const pid_t child = ::fork();
     if (child == 0) {
         if (change == Change::Unprivileged) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(userGroup, userGroup, userGroup) != 0
-                || ::setresuid(user, user, user) != 0)
+            if (!dropPrivileges(user, userGroup))
                 ::_exit(125);
         } else {
             // Root makes its own table; another user makes one inside a user namespace of its own.
@@ -147,6 +165,69 @@ bool rerunUnprivileged(std::chrono::seconds bound)
 bool rerunWithPrivateMounts(std::chrono::seconds bound)
 {
     return rerun(Change::PrivateMounts, bound, "run with a private mount table");
+}
+
+uid_t unprivilegedUid()
+{
+    return ::geteuid() == 0 ? nobody() : ::geteuid();
+}
+
+gid_t unprivilegedGid()
+{
+    return ::geteuid() == 0 ? nogroup() : ::getegid();
+}
+
+bool canGiveFilesAway()
+{
+    return ::geteuid() == 0;
+}
+
+bool giveToUnprivileged(const std::string& path, mode_t mode)
+{
+    if (::geteuid() == 0 && ::chown(path.c_str(), unprivilegedUid(), unprivilegedGid()) != 0)
+        return false;
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::string runUnprivileged(const std::function<std::string()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "no fork";
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 && !dropPrivileges(nobody(), nogroup()))
+            std::_Exit(125);
+        const std::string result = work();
+        std::size_t written = 0;
+        while (written < result.size()) {
+            const ssize_t n = ::write(channel[1], result.data() + written, result.size() - written);
+            if (n <= 0)
+                std::_Exit(121);
+            written += static_cast<std::size_t>(n);
+        }
+        std::_Exit(0);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            result.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    if (WEXITSTATUS(status) != 0)
+        return "ended with status " + std::to_string(WEXITSTATUS(status));
+    return result;
 }
 
 }  // namespace isolated
