@@ -95,6 +95,30 @@ Kind kindOf(DIR* dir, const dirent& entry)
     }
 }
 
+// Reads an open folder's entries into `contents`; the system's error number on failure, else 0.
+int readEntries(DIR* dir, FolderContents& contents)
+{
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            return errno;
+        // Hidden names, "." and ".." all begin with a period.
+        if (entry->d_name[0] == '.')
+            continue;
+        switch (kindOf(dir, *entry)) {
+        case Kind::File:
+            contents.files.emplace_back(entry->d_name);
+            break;
+        case Kind::Folder:
+            contents.folders.emplace_back(entry->d_name);
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 EInOutError::EInOutError(int errorCode)
@@ -117,28 +141,20 @@ FolderContents enterAndRead(const std::string& path)
     const std::unique_ptr<DIR, DirCloser> dir(::opendir("."));
     if (!dir)
         back.failWith(errno);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                back.failWith(errno);
-            break;
-        }
-        // Hidden names, "." and ".." all begin with a period.
-        if (entry->d_name[0] == '.')
-            continue;
-        switch (kindOf(dir.get(), *entry)) {
-        case Kind::File:
-            contents.files.emplace_back(entry->d_name);
-            break;
-        case Kind::Folder:
-            contents.folders.emplace_back(entry->d_name);
-            break;
-        case Kind::Other:
-            break;
-        }
-    }
+    if (const int error = readEntries(dir.get(), contents); error != 0)
+        back.failWith(error);
+    return contents;
+}
+
+FolderContents readFolder(const std::string& path)
+{
+    FolderContents contents;
+    contents.path = path;
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+    if (!dir)
+        throw EInOutError(errno);
+    if (const int error = readEntries(dir.get(), contents); error != 0)
+        throw EInOutError(error);
     return contents;
 }
 

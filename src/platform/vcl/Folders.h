@@ -32,6 +32,8 @@ struct FolderContents {
 // Makes `path` the process's current folder and reads it in one pass. On failure raises EInOutError
 // and the current folder stays what it was.
 FolderContents enterAndRead(const std::string& path);
+// Reads a folder in the same way without entering it; `path` is kept as given.
+FolderContents readFolder(const std::string& path);
 
 // The process's current folder; "/" when the system cannot name it.
 std::string currentFolder();
