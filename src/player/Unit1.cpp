@@ -4,6 +4,7 @@
 #include "about/About.h"
 #include "chooser/Unit2.h"
 #include "components/cmpMidiMixer.h"
+#include "desktop/PlaylistLocation.h"
 #include "components/cmpTrayIcon.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Application.h"
@@ -41,7 +42,6 @@ namespace {
 
 constexpr int kClientWidth = 422;
 constexpr int kClientHeight = 339;
-constexpr char kPlaylistFileName[] = "tunzel.msl";
 constexpr char kOpenFilter[] =
     "Music and Audio Files|*.MID; *.WAV; *.MP3;*.ASF;*.WMA;*.KAR|Vivarido Playlist|*.MSL|All Files|*.*";
 
@@ -513,7 +513,7 @@ void TForm1::tbGVolumeChange()
 
 std::string TForm1::RememberedPlaylistPath() const
 {
-    return FAppFolder + kPlaylistFileName;
+    return desktop::rememberedPlaylistPath(FAppFolder);
 }
 
 void TForm1::ShowSongCount()
@@ -550,7 +550,9 @@ void TForm1::SaveRememberedPlaylist()
         return;
     if (!dialogs().confirm("Save the current Tunzellist?"))
         return;
-    ListBox1->Items().SaveToFile(RememberedPlaylistPath());
+    const std::string path = RememberedPlaylistPath();
+    desktop::makeFoldersFor(path);
+    ListBox1->Items().SaveToFile(path);
 }
 
 void TForm1::LoadPlaylistFrom(const std::string& path)

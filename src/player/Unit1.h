@@ -36,7 +36,7 @@ struct MainWindowServices {
     vcl::OpenDialog* openDialog = nullptr;
     shell::NotifyIconShell* trayShell = nullptr;
     mixer::Mixer* mixer = nullptr;
-    // The running executable's full path; the remembered playlist lives in its folder.
+    // The running executable's full path; the remembered playlist lives in its folder where it can.
     std::string executablePath;
 };
 
