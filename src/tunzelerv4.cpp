@@ -47,9 +47,8 @@ int main(int argc, char** argv)
     const desktop::FileList opened =
         desktop::listFiles(std::vector<std::string>(argv + 1, argv + argc), vcl::currentFolder());
     desktop::reportProblems(opened.problems);
-    desktop::DesktopSession desktopSession(QDBusConnection::sessionBus());
-    if (desktopSession.anotherPlayerRuns())
-        return desktopSession.handOver(opened) ? 0 : 1;
+    // Whether another player already runs is learnt while the main window is laid out.
+    desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
 
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -70,8 +69,11 @@ int main(int argc, char** argv)
             [module = media::gstModulePath(executable), synth = &mixer.softwareSynth()] {
                 return media::loadGstMediaDevice(module, {.synth = synth});
             });
-        form1 = std::make_unique<TForm1>(
-            MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer, executable});
+        form1 = std::make_unique<TForm1>(MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer,
+                                                            executable,
+                                                            [&] { desktopSession.requireOnlyPlayer(); }});
+    } catch (const desktop::AnotherPlayerRuns&) {
+        return desktopSession.handOver(opened) ? 0 : 1;
     } catch (const std::exception& error) {
         vcl::reportStartupFailure(error);
         return 1;

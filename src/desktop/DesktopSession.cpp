@@ -20,35 +20,60 @@ constexpr int kHandOverTimeoutMs = 10000;
 
 }  // namespace
 
-DesktopSession::DesktopSession(QDBusConnection bus) : bus_(std::move(bus))
+DesktopSession::DesktopSession(Connect connect)
+    : mpris_(std::make_unique<MprisObject>(remote_)), channel_(std::make_unique<InstanceChannel>())
 {
-    if (!bus_.isConnected())
-        return;
-    // The objects are in place before the name is taken, so whoever sees the name can use them.
-    mpris_ = std::make_unique<MprisObject>(bus_, remote_);
-    channel_ = std::make_unique<InstanceChannel>();
-    bus_.registerObject(QString::fromLatin1(kInstanceObjectPath), channel_.get(),
-                        QDBusConnection::ExportScriptableSlots);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim = bus_.interface()->registerService(
-        QString::fromLatin1(kMprisServiceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
-    if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered) {
-        role_ = Role::First;
-        return;
-    }
-    bus_.unregisterObject(QString::fromLatin1(kInstanceObjectPath));
-    channel_.reset();
-    mpris_.reset();
-    // A bus that refuses the name for any other reason leaves the player on its own.
-    role_ = claim.isValid() ? Role::Second : Role::Alone;
+    claiming_ = std::async(std::launch::async, [this, connect = std::move(connect)] { return claim(connect); });
 }
 
 DesktopSession::~DesktopSession()
 {
-    if (role_ != Role::First)
+    if (role() != Role::First)
         return;
     bus_.unregisterService(QString::fromLatin1(kMprisServiceName));
     bus_.unregisterObject(QString::fromLatin1(kInstanceObjectPath));
+}
+
+DesktopSession::Role DesktopSession::claim(const Connect& connect)
+{
+    bus_ = connect();
+    if (!bus_.isConnected())
+        return Role::Alone;
+    // The objects are in place before the name is taken, so whoever sees the name can use them.
+    if (!mpris_->exportOn(bus_) || !bus_.registerObject(QString::fromLatin1(kInstanceObjectPath), channel_.get(),
+                                                        QDBusConnection::ExportScriptableSlots))
+        return Role::Alone;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed = bus_.interface()->registerService(
+        QString::fromLatin1(kMprisServiceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered)
+        return Role::First;
+    // A bus that refuses the name for any other reason leaves the player on its own.
+    return claimed.isValid() ? Role::Second : Role::Alone;
+}
+
+DesktopSession::Role DesktopSession::role()
+{
+    if (!role_) {
+        role_ = claiming_.get();
+        // Objects that serve no name leave the bus as they go.
+        if (*role_ != Role::First) {
+            channel_.reset();
+            mpris_.reset();
+        }
+    }
+    return *role_;
+}
+
+bool DesktopSession::anotherPlayerRuns()
+{
+    return role() == Role::Second;
+}
+
+void DesktopSession::requireOnlyPlayer()
+{
+    if (anotherPlayerRuns())
+        throw AnotherPlayerRuns();
 }
 
 bool DesktopSession::handOver(const FileList& opened)
@@ -77,6 +102,7 @@ bool DesktopSession::handOver(const FileList& opened)
 
 void DesktopSession::attach(TForm1& form, std::vector<std::string> files)
 {
+    role();
     new DropTarget(form);
     remote_.attach(form);
     if (!files.empty())

@@ -7,7 +7,11 @@
 
 #include <QDBusConnection>
 
+#include <exception>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,18 +22,30 @@ namespace desktop {
 class InstanceChannel;
 class MprisObject;
 
+// Ends a start that has found another player running: it hands over instead.
+class AnotherPlayerRuns : public std::exception {
+public:
+    const char* what() const noexcept override { return "Another player runs on this desktop."; }
+};
+
 class DesktopSession {
 public:
-    // Claims the player's name on the session bus, if there is one. Owning the name is the lock: two
-    // players on one desktop would race on the remembered playlist when they quit. Without a session
-    // bus the player runs on its own, quietly.
-    explicit DesktopSession(QDBusConnection bus);
+    using Connect = std::function<QDBusConnection()>;
+
+    // Claims the player's name on the session bus that `connect` reaches, if it reaches one. Owning the
+    // name is the lock: two players on one desktop would race on the remembered playlist when they
+    // quit. Connecting takes a few round trips to the bus, so the claim runs on a thread of its own
+    // while the program lays out its window; the first question about it waits for the answer.
+    // Without a session bus the player runs on its own, quietly.
+    explicit DesktopSession(Connect connect);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
     // Another player owns the name: this start hands over and ends.
-    bool anotherPlayerRuns() const { return role_ == Role::Second; }
+    bool anotherPlayerRuns();
+    // Throws AnotherPlayerRuns when another player owns the name.
+    void requireOnlyPlayer();
     // Hands this start's files to the running player, or asks it to show itself when the start named
     // nothing. False, with a line on standard error, when it does not answer.
     bool handOver(const FileList& opened);
@@ -40,12 +56,16 @@ public:
 
 private:
     enum class Role { Alone, First, Second };
+    // Runs on the claiming thread; touches only the bus and the objects it exports.
+    Role claim(const Connect& connect);
+    Role role();
 
-    QDBusConnection bus_;
-    Role role_ = Role::Alone;
     PlayerRemote remote_;
     std::unique_ptr<MprisObject> mpris_;
     std::unique_ptr<InstanceChannel> channel_;
+    QDBusConnection bus_{QString()};
+    std::future<Role> claiming_;
+    std::optional<Role> role_;
 };
 
 }  // namespace desktop

@@ -51,8 +51,8 @@ void MprisRootAdaptor::Quit()
 
 // --- org.mpris.MediaPlayer2.Player ------------------------------------------------------------
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, PlayerRemote& remote, QDBusConnection bus)
-    : QDBusAbstractAdaptor(object), remote_(remote), bus_(std::move(bus))
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisObject* object, PlayerRemote& remote)
+    : QDBusAbstractAdaptor(object), remote_(remote), object_(*object)
 {
     connect(&remote_, &PlayerRemote::seeked, this, &MprisPlayerAdaptor::Seeked);
 }
@@ -91,7 +91,7 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
 {
     const auto refuse = [&](const QString& why) {
         message.setDelayedReply(true);
-        bus_.send(message.createErrorReply(QDBusError::InvalidArgs, why));
+        object_.bus().send(message.createErrorReply(QDBusError::InvalidArgs, why));
     };
     const std::optional<std::string> file = localFileOf(QUrl(Uri, QUrl::StrictMode));
     if (!file) {
@@ -108,22 +108,30 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
 
 // --- The object -------------------------------------------------------------------------------
 
-MprisObject::MprisObject(QDBusConnection bus, PlayerRemote& remote) : bus_(std::move(bus))
+MprisObject::MprisObject(PlayerRemote& remote)
 {
     new MprisRootAdaptor(this, remote);
-    new MprisPlayerAdaptor(this, remote, bus_);
-    registered_ = bus_.registerObject(QString::fromLatin1(kMprisObjectPath), this, QDBusConnection::ExportAdaptors);
+    new MprisPlayerAdaptor(this, remote);
     connect(&remote, &PlayerRemote::propertiesChanged, this, &MprisObject::tell);
 }
 
 MprisObject::~MprisObject()
 {
-    if (registered_)
+    if (exported_)
         bus_.unregisterObject(QString::fromLatin1(kMprisObjectPath));
+}
+
+bool MprisObject::exportOn(const QDBusConnection& bus)
+{
+    bus_ = bus;
+    exported_ = bus_.registerObject(QString::fromLatin1(kMprisObjectPath), this, QDBusConnection::ExportAdaptors);
+    return exported_;
 }
 
 void MprisObject::tell(const QVariantMap& changed)
 {
+    if (!exported_)
+        return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kMprisObjectPath),
                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));

@@ -12,6 +12,7 @@ class QDBusMessage;
 
 namespace desktop {
 
+class MprisObject;
 class PlayerRemote;
 
 // The bus name that remote controls look for; owning it is also what makes this the one running player.
@@ -66,7 +67,7 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
 public:
-    MprisPlayerAdaptor(QObject* object, PlayerRemote& remote, QDBusConnection bus);
+    MprisPlayerAdaptor(MprisObject* object, PlayerRemote& remote);
 
     QString playbackStatus() const;
     double rate() const { return 1.0; }
@@ -99,23 +100,26 @@ Q_SIGNALS:
 
 private:
     PlayerRemote& remote_;
-    QDBusConnection bus_;
+    MprisObject& object_;
 };
 
-// The object at /org/mpris/MediaPlayer2 with both interfaces on a bus connection. Changes of the
-// player's properties go out as PropertiesChanged.
+// The object at /org/mpris/MediaPlayer2 with both interfaces. Changes of the player's properties go out
+// as PropertiesChanged once it is on a bus.
 class MprisObject final : public QObject {
 public:
-    MprisObject(QDBusConnection bus, PlayerRemote& remote);
+    explicit MprisObject(PlayerRemote& remote);
     ~MprisObject() override;
-    // False when the connection would not take the object.
-    bool registered() const { return registered_; }
+
+    // Puts the object on the connection; false when the connection would not take it. May be called
+    // from another thread, before the object is used on its own.
+    bool exportOn(const QDBusConnection& bus);
+    const QDBusConnection& bus() const { return bus_; }
 
 private:
     void tell(const QVariantMap& changed);
 
-    QDBusConnection bus_;
-    bool registered_ = false;
+    QDBusConnection bus_{QString()};
+    bool exported_ = false;
 };
 
 }  // namespace desktop

@@ -55,7 +55,7 @@ BusTest::~BusTest()
 TForm1& BusTest::serve(const std::vector<std::string>& entries)
 {
     createWith(entries);
-    session = std::make_unique<desktop::DesktopSession>(serverBus);
+    session = std::make_unique<desktop::DesktopSession>([this] { return serverBus; });
     session->attach(*mainWindow, {});
     clientBus.connect(QString(), QString::fromLatin1(desktop::kMprisObjectPath),
                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),

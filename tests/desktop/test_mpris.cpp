@@ -420,14 +420,14 @@ TEST_F(BusTest, TheNameIsTheLockAndIsFreeAgainWhenThePlayerEnds)
     serve();
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second-start"));
     {
-        const desktop::DesktopSession second(other);
+        desktop::DesktopSession second([&] { return other; });
         EXPECT_TRUE(second.anotherPlayerRuns());
     }
     EXPECT_EQ(playerProperty(QStringLiteral("PlaybackStatus")), QStringLiteral("Stopped")) << "the first serves on";
 
     session.reset();
     {
-        const desktop::DesktopSession next(other);
+        desktop::DesktopSession next([&] { return other; });
         EXPECT_FALSE(next.anotherPlayerRuns());
     }
     QDBusConnection::disconnectFromBus(other.name());
@@ -437,7 +437,9 @@ TEST_F(BusTest, FilesHandedOverBeforeTheWindowIsThereAreTakenOnceItIs)
 {
     const std::string a = song("a.mp3");
     const std::string b = song("b.mp3");
-    session = std::make_unique<desktop::DesktopSession>(serverBus);  // the window is still being made
+    // The name is claimed and the window is still being made.
+    session = std::make_unique<desktop::DesktopSession>([this] { return serverBus; });
+    ASSERT_FALSE(session->anotherPlayerRuns());
     QDBusMessage handOver = QDBusMessage::createMethodCall(
         QString::fromLatin1(desktop::kMprisServiceName), QString::fromLatin1(desktop::kInstanceObjectPath),
         QString::fromLatin1(desktop::kInstanceInterface), QStringLiteral("Open"));
