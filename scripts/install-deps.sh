@@ -15,7 +15,7 @@ packages=(
   libcdio-dev libcdio-utils libfontconfig-dev libpng-dev
   xvfb xauth xdotool trayer x11-utils x11-apps imagemagick dbus-x11
   fonts-comic-neue sox libsox-fmt-all ffmpeg
-  dbus-bin libglib2.0-bin util-linux
+  dbus-daemon libglib2.0-bin util-linux
   dpkg-dev file xz-utils lintian appstream desktop-file-utils
 )
 
