@@ -80,6 +80,15 @@ TEST_F(DropTest, TwoFilesAndAFolderJoinThePlaylistAsADDAddsThemWithoutPlaying)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(DropTest, EveryPartOfTheWindowLeavesDropsToIt)
+{
+    // A drop goes to the innermost widget that takes drops under the pointer; none of the window's own do.
+    TForm1& form = window();
+    EXPECT_TRUE(form.acceptDrops());
+    for (const QWidget* part : form.findChildren<QWidget*>())
+        EXPECT_FALSE(part->acceptDrops()) << part->metaObject()->className();
+}
+
 TEST_F(DropTest, AnythingButLocalFilesIsRefused)
 {
     const std::string x = song("x.mp3");
