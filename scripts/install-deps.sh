@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool trayer openbox x11-utils x11-apps imagemagick dbus-x11
   fonts-comic-neue sox libsox-fmt-all ffmpeg
   clang libclang-rt-14-dev
+  dbus-daemon libglib2.0-bin util-linux
+  dpkg-dev file xz-utils lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -1,12 +1,15 @@
 // Program entry: the application object, the windows in their order, then the message loop.
 #include "about/About.h"
 #include "chooser/Unit2.h"
+#include "desktop/DesktopSession.h"
+#include "desktop/FileList.h"
 #include "platform/media/DeferredMediaDevice.h"
 #include "platform/media/GstMediaModule.h"
 #include "platform/mixer/AlsaMixer.h"
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/shell/WebOpener.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Folders.h"
 #include "platform/vcl/Fonts.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/vcl/OpenDialog.h"
@@ -15,12 +18,15 @@
 #include "player/Unit1.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -38,6 +44,13 @@ int main(int argc, char** argv)
     }
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
+
+    // The files to open are what Qt left of the command line, as the system's bytes.
+    const desktop::FileList opened =
+        desktop::listFiles(std::vector<std::string>(argv + 1, argv + argc), vcl::currentFolder());
+    desktop::reportProblems(opened.problems);
+    // Whether another player already runs is learnt while the main window is laid out.
+    desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
 
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -58,8 +71,11 @@ int main(int argc, char** argv)
             [module = media::gstModulePath(executable), synth = &mixer.softwareSynth()] {
                 return media::loadGstMediaDevice(module, {.synth = synth});
             });
-        form1 = std::make_unique<TForm1>(
-            MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer, executable});
+        form1 = std::make_unique<TForm1>(MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer,
+                                                            executable,
+                                                            [&] { desktopSession.requireOnlyPlayer(); }});
+    } catch (const desktop::AnotherPlayerRuns&) {
+        return desktopSession.handOver(opened) ? 0 : 1;
     } catch (const std::exception& error) {
         vcl::reportStartupFailure(error);
         return 1;
@@ -70,6 +86,7 @@ int main(int argc, char** argv)
     auto aboutBox = std::make_unique<TAboutBox>(webOpener, form1.get());
 
     form1->show();
+    desktopSession.attach(*form1, opened.files);
     const int exitCode = application.run();
     delete Form2;
     return exitCode;

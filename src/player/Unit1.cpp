@@ -5,6 +5,7 @@
 #include "chooser/Unit2.h"
 #include "components/cmpMidiMixer.h"
 #include "components/cmpTrayIcon.h"
+#include "desktop/PlaylistLocation.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Fonts.h"
@@ -44,7 +45,6 @@ namespace {
 
 constexpr int kClientWidth = 422;
 constexpr int kClientHeight = 339;
-constexpr char kPlaylistFileName[] = "tunzel.msl";
 constexpr char kOpenFilter[] =
     "Music and Audio Files|*.MID; *.WAV; *.MP3;*.ASF;*.WMA;*.KAR|Vivarido Playlist|*.MSL|All Files|*.*";
 
@@ -171,6 +171,8 @@ TForm1::TForm1(MainWindowServices services)
     buildLayout(std::move(services.mediaDevice));
     buildMenus();
     loadComponents(*services.mixer);
+    if (services.beforeCreate)
+        services.beforeCreate();
     // Connected only now, so the starting position reaches no mixer.
     connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
     tbGVolume->installEventFilter(this);
@@ -610,7 +612,7 @@ void TForm1::tbGVolumeChange()
 
 std::string TForm1::RememberedPlaylistPath() const
 {
-    return FAppFolder + kPlaylistFileName;
+    return desktop::rememberedPlaylistPath(FAppFolder);
 }
 
 void TForm1::ShowSongCount()
@@ -647,7 +649,9 @@ void TForm1::SaveRememberedPlaylist()
         return;
     if (dialogs().confirm("Save the current Tunzellist?") != vcl::Answer::Yes)
         return;
-    ListBox1->Items().SaveToFile(RememberedPlaylistPath());
+    const std::string path = RememberedPlaylistPath();
+    desktop::makeFoldersFor(path);
+    ListBox1->Items().SaveToFile(path);
 }
 
 void TForm1::LoadPlaylistFrom(const std::string& path)

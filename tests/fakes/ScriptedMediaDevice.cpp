@@ -119,6 +119,12 @@ void ScriptedMediaDevice::seek(std::int64_t ms)
     mode_ = Mode::Stopped;
 }
 
+media::Tags ScriptedMediaDevice::tags()
+{
+    const auto found = open_ ? tags_.find(openName_) : tags_.end();
+    return found == tags_.end() ? media::Tags{} : found->second;
+}
+
 std::int64_t ScriptedMediaDevice::trackStartMs(int track)
 {
     if (mode_ == Mode::Open)

@@ -15,6 +15,8 @@ class ScriptedMediaDevice final : public media::MediaDevice {
 public:
     // A file that opens with this length; any name not made known fails like a missing file.
     void addFile(const std::string& name, std::int64_t lengthMs);
+    // The tags that a known file gives once it is open.
+    void setTags(const std::string& name, media::Tags tags) { tags_[name] = std::move(tags); }
     // A file that exists for the device but fails to open with this text.
     void addBrokenFile(const std::string& name, const std::string& error);
     // A disc in the drive, tracks given by their lengths.
@@ -42,6 +44,7 @@ public:
     media::Mode mode() override { return mode_; }
     std::int64_t lengthMs() override { return length_; }
     std::int64_t positionMs() override { return position_; }
+    media::Tags tags() override;
     int trackCount() override { return static_cast<int>(trackStarts_.size()); }
     std::int64_t trackStartMs(int track) override;
     bool canEject() override { return open_ && openName_ == "cdda"; }
@@ -56,6 +59,7 @@ private:
     void openMedium(std::int64_t lengthMs, std::vector<std::int64_t> trackStarts, const std::string& name);
 
     std::map<std::string, Medium> files_;
+    std::map<std::string, media::Tags> tags_;
     std::optional<std::vector<std::int64_t>> cd_;
     std::shared_ptr<std::vector<std::string>> log_ = std::make_shared<std::vector<std::string>>();
 

@@ -94,6 +94,9 @@ void MediaFixtures::make()
     run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440", "gain", "-6"});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "libmp3lame", "-b:a", "128k", path("tone.mp3")});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "wmav2", path("tone.wma")});
+    run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-metadata", "title=Evening Tone", "-metadata",
+                   "artist=The Testers", "-metadata", "album=Fixtures", "-c:a", "libmp3lame", "-b:a", "128k",
+                   path("tagged.mp3")});
     run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=2",
                    "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-c:a", "libmp3lame",
                    path("clip.avi")});

@@ -36,6 +36,7 @@ TEST(DeferredMediaDevice, AsksThatNeedNoDeviceAreAnsweredWithoutMakingOne)
     auto device = counted.device();
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(device.mode(), media::Mode::NotReady);
+    EXPECT_TRUE(device.tags().title.empty());
     device.close();
     EXPECT_EQ(counted.made, 0);
 }

@@ -249,6 +249,21 @@ TEST(MediaDeviceLifetime, OpenReplacesTheOpenMediumAndCloseLeavesNothing)
     EXPECT_FALSE(device.resume());
 }
 
+TEST(MediaDeviceTags, AFilesTagsAreReadWhileItOpens)
+{
+    GstMediaDevice device{{kFakeOutput}};
+    EXPECT_EQ(device.tags().title, "") << "nothing open";
+    device.openFile(fixture("tagged.mp3"));
+    const media::Tags tags = device.tags();
+    EXPECT_EQ(tags.title, "Evening Tone");
+    EXPECT_EQ(tags.artist, "The Testers");
+    EXPECT_EQ(tags.album, "Fixtures");
+
+    device.openFile(fixture("tone.mp3"));
+    EXPECT_EQ(device.tags().title, "") << "a file without a title says none";
+    EXPECT_EQ(device.tags().artist, "");
+}
+
 TEST(MediaDeviceLifetime, ARelativeNameIsFoundFromTheCurrentFolder)
 {
     const auto before = std::filesystem::current_path();

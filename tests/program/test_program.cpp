@@ -1,10 +1,21 @@
-// The program as a user starts it: what it says and how it ends when it cannot start.
+// The program as a user starts it: what it says and how it ends when it cannot start (no display, no mixer),
+// files named on its command line, a second start handing over to the first, and a desktop without a session
+// bus.
+#include "media/MediaFixtures.h"
+#include "media/SoundCapture.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,6 +137,129 @@ TEST(Program, WithoutASoundServerItReportsTheMixerErrorAndExitsWithOne)
                                                "Multimedia System Error 2 - ")))
         << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral(" in mixerOpen.\n"))) << errors.toStdString();
+}
+
+// A copy of the player with its media module in a folder of its own, so no remembered playlist is found
+// and none is left behind; and songs beside it.
+class InstalledPlayer {
+public:
+    InstalledPlayer()
+    {
+        const QString built = QStringLiteral(VIVARIDO_EXECUTABLE);
+        const QString folder = QFileInfo(built).absolutePath();
+        for (const QString& file : {QStringLiteral("vivarido"), QStringLiteral("vivarido-gstreamer.so")})
+            QFile::copy(folder + QLatin1Char('/') + file, dir.filePath(file));
+        const auto& fixtures = mediatest::MediaFixtures::get();
+        QFile::copy(QString::fromStdString(fixtures.path("tone.mp3")), dir.filePath(QStringLiteral("a.mp3")));
+        QFile::copy(QString::fromStdString(fixtures.path("tone.wav")), dir.filePath(QStringLiteral("b.wav")));
+        QFile::copy(QString::fromStdString(fixtures.path("tagged.mp3")), dir.filePath(QStringLiteral("c.mp3")));
+    }
+
+    // Starts the player in its folder with these arguments, on the session's display (not the tests' own
+    // offscreen platform, where it would not start).
+    void start(QProcess& process, const QStringList& arguments,
+               QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) const
+    {
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(dir.path());
+        process.start(dir.filePath(QStringLiteral("vivarido")), arguments);
+    }
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+private:
+    QTemporaryDir dir;
+};
+
+// The running player's current song, as its MPRIS interface tells it; empty while there is none.
+QString playingUrl()
+{
+    QDBusInterface properties(QStringLiteral("org.mpris.MediaPlayer2.vivarido"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                              QStringLiteral("org.freedesktop.DBus.Properties"));
+    const QDBusReply<QDBusVariant> status = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlaybackStatus"));
+    if (!status.isValid() || status.value().variant().toString() != QLatin1String("Playing"))
+        return {};
+    const QDBusReply<QDBusVariant> metadata = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Metadata"));
+    if (!metadata.isValid())
+        return {};
+    const auto map = qdbus_cast<QVariantMap>(metadata.value().variant().value<QDBusArgument>());
+    return map.value(QStringLiteral("xesam:url")).toString();
+}
+
+void callPlayer(const char* method)
+{
+    QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.vivarido"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                          QStringLiteral("org.mpris.MediaPlayer2.Player"));
+    player.call(QString::fromLatin1(method));
+}
+
+class RunningPlayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!mediatest::SoundCapture::serverReachable())
+            GTEST_SKIP() << "no sound server is reachable (pactl info fails)";
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (run under scripts/test-session.sh)";
+    }
+    void TearDown() override
+    {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+    QString url(const char* name) const { return QUrl::fromLocalFile(player.file(QString::fromLatin1(name))).toString(); }
+
+    InstalledPlayer player;
+    QProcess first;
+};
+
+TEST_F(RunningPlayer, PlaysTheFilesItIsGivenAndASecondStartHandsItsFileOver)
+{
+    const auto& fixtures = mediatest::MediaFixtures::get();
+    mediatest::SoundCapture capture(fixtures.path("program-capture.wav"));
+    ASSERT_TRUE(capture.started());
+    player.start(first, {QStringLiteral("a.mp3"), QStringLiteral("missing.mp3"), QStringLiteral("b.wav")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000))
+        << first.readAllStandardError().toStdString();
+    QTest::qWait(800);
+    EXPECT_GT(capture.stopAndMeasure(), 0.05) << "a.mp3 is heard";
+    EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
+                    .contains(QStringLiteral("vivarido: missing.mp3: No such file or directory\n")));
+
+    QProcess second;
+    player.start(second, {QStringLiteral("c.mp3")});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    // The first took c.mp3 at the end of its list and plays it: NEXT wraps to a.mp3, Previous back to c.mp3.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
+    callPlayer("Next");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 10000));
+    callPlayer("Previous");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    const QDBusReply<uint> owner =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
+    EXPECT_EQ(qint64(owner.value()), first.processId()) << "the first start is the one player";
+}
+
+TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    player.start(first, {QStringLiteral("a.mp3")}, environment);
+    ASSERT_TRUE(first.waitForStarted());
+    EXPECT_FALSE(first.waitForFinished(4000)) << "still running";
+    const QString errors = QString::fromLocal8Bit(first.readAllStandardError());
+    for (const char* alarming : {"bus", "D-Bus", "DBus", "rror"})
+        EXPECT_FALSE(errors.contains(QString::fromLatin1(alarming), Qt::CaseInsensitive)) << errors.toStdString();
+    EXPECT_TRUE(playingUrl().isEmpty()) << "nothing of it on the session bus";
 }
 
 }  // namespace

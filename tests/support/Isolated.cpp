@@ -82,9 +82,10 @@ int runChild(Change change, std::chrono::seconds bound)
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
-        // The session's runtime folder belongs to root; an unprivileged child must not be pointed at it.
+        // The session's runtime folder and bus belong to root; an unprivileged child must not be pointed at them.
         if (variable.rfind(std::string(kMarker) + "=", 0) == 0
-            || (change == Change::Unprivileged && variable.rfind("XDG_RUNTIME_DIR=", 0) == 0))
+            || (change == Change::Unprivileged && (variable.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+                                                   variable.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)))
             continue;
         environment.push_back(variable);
     }

@@ -98,6 +98,7 @@ const Step next = [](Player& p) { p.player->Next(); };
 const Step previous = [](Player& p) { p.player->Previous(); };
 const Step eject = [](Player& p) { p.player->Eject(); };
 const Step length = [](Player& p) { p.player->Length(); };
+const Step seekTo7000 = [](Player& p) { p.player->SeekTo(7000); };
 
 using media::Mode;
 const std::string kNoDevice = "No MCI device open";
@@ -142,8 +143,41 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"PlayWithTheDoorOpenIsRefusedQuietly", cdEjected, play, {}, {"play"}, Mode::Open, 0},
         OperationCase{"NextWithTheDoorOpenReportsIt", cdEjected, next, "There is no disc in the drive.", {},
                       Mode::Open, 0},
-        OperationCase{"EjectAgainWithTheDoorOpen", cdEjected, eject, {}, {"eject"}, Mode::Open, 0}),
+        OperationCase{"EjectAgainWithTheDoorOpen", cdEjected, eject, {}, {"eject"}, Mode::Open, 0},
+        OperationCase{"SeekToWithNothingOpen", nothingOpen, seekTo7000, kNoDevice, {}, Mode::NotReady, 0},
+        OperationCase{"SeekToWhilePlayingPlaysOn", filePlaying, seekTo7000, {}, {"seek 7000", "play"}, Mode::Playing,
+                      7000},
+        OperationCase{"SeekToWhilePausedStaysPaused", filePaused, seekTo7000, {}, {"seek 7000", "pause"},
+                      Mode::Paused, 7000},
+        OperationCase{"SeekToWhileStoppedRests", fileStopped, seekTo7000, {}, {"seek 7000"}, Mode::Stopped, 7000}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(PlayerNotice, EveryOperationTellsThatTheStateMayHaveChangedFailedOnesToo)
+{
+    Player p;
+    int notices = 0;
+    p.player->OnStateChange = [&] { ++notices; };
+    const std::vector<std::pair<const char*, Step>> operations = {
+        {"Enabled", [](Player& q) { q.player->SetEnabled(true); }},
+        {"Open", [](Player& q) { q.openFile(); }},
+        {"Play", play}, {"Pause", pause}, {"Stop", stop}, {"Next", next}, {"Previous", previous},
+        {"SeekTo", seekTo7000}, {"Eject", eject}, {"Close", [](Player& q) { q.player->Close(); }},
+        {"Play with nothing open", play},
+    };
+    for (const auto& [name, operation] : operations) {
+        const int before = notices;
+        try {
+            operation(p);
+        } catch (const vcl::EMCIDeviceError&) {
+        }
+        EXPECT_EQ(notices, before + 1) << name;
+    }
+    const int before = notices;
+    p.player->Mode();
+    p.player->Position();
+    p.player->MediumTags();
+    EXPECT_EQ(notices, before) << "reading tells nothing";
+}
 
 TEST(PlayerOpen, OpensTheFileByItsExactBytesInMilliseconds)
 {

@@ -33,6 +33,8 @@ public:
     std::int64_t lengthMs() override { return device().lengthMs(); }
     std::int64_t positionMs() override { return device().positionMs(); }
 
+    Tags tags() override { return device_ ? device_->tags() : Tags{}; }
+
     int trackCount() override { return device().trackCount(); }
     std::int64_t trackStartMs(int track) override { return device().trackStartMs(track); }
 

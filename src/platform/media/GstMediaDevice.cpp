@@ -594,6 +594,28 @@ std::int64_t GstMediaDevice::positionMs()
     return lastPositionMs_;
 }
 
+Tags GstMediaDevice::tags()
+{
+    Tags found;
+    if (pipeline_ == nullptr)
+        return found;
+    // playbin keeps the tags that have passed its first sound stream, the file's own among them.
+    GstTagList* list = nullptr;
+    g_signal_emit_by_name(pipeline_, "get-audio-tags", 0, &list);
+    if (list == nullptr)
+        return found;
+    const auto text = [list](const char* tag) {
+        gchar* read = nullptr;
+        if (!gst_tag_list_get_string(list, tag, &read))
+            return std::string();
+        const GCharPtr value(read);
+        return std::string(value.get());
+    };
+    found = {text(GST_TAG_TITLE), text(GST_TAG_ARTIST), text(GST_TAG_ALBUM)};
+    gst_tag_list_unref(list);
+    return found;
+}
+
 int GstMediaDevice::trackCount()
 {
     return static_cast<int>(trackStarts_.size());

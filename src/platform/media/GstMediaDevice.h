@@ -50,6 +50,8 @@ public:
     std::int64_t lengthMs() override;
     std::int64_t positionMs() override;
 
+    Tags tags() override;
+
     int trackCount() override;
     std::int64_t trackStartMs(int track) override;
 

@@ -29,6 +29,13 @@ enum class Mode : int {
     Open = 6,
 };
 
+// What a medium says about itself, in UTF-8; a text it does not give is empty.
+struct Tags {
+    std::string title;
+    std::string artist;
+    std::string album;
+};
+
 class MediaDeviceError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -54,6 +61,9 @@ public:
     virtual Mode mode() = 0;  // NotReady when nothing is open
     virtual std::int64_t lengthMs() = 0;
     virtual std::int64_t positionMs() = 0;
+
+    // The open medium's tags as far as the device has read them: a file's are read while it opens.
+    virtual Tags tags() = 0;
 
     // Audio CD layout; a file has no tracks (0).
     virtual int trackCount() = 0;

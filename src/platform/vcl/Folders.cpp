@@ -88,7 +88,7 @@ Kind kindOf(DIR* dir, const dirent& entry)
 
 // Opens the folder and reads its entries. Every touch of the file system happens here, off the UI thread:
 // on a network mount whose server is gone any of them may wait for ever.
-void readFolder(const std::shared_ptr<Reading>& reading, const std::string& path)
+void readInBackground(const std::shared_ptr<Reading>& reading, const std::string& path)
 {
     FolderContents contents;
     int error = 0;
@@ -142,6 +142,24 @@ void readFolder(const std::shared_ptr<Reading>& reading, const std::string& path
     reading->finished.notify_one();
 }
 
+// Reads the folder on a thread of its own and waits for it within the bound: the folder, still open, and its
+// contents, or EInOutError.
+int readWithin(const std::string& path, std::chrono::milliseconds bound, FolderContents& contents)
+{
+    auto reading = std::make_shared<Reading>();
+    std::thread(readInBackground, reading, path).detach();
+    std::unique_lock guard(reading->lock);
+    if (!reading->finished.wait_for(guard, bound, [&] { return reading->done; })) {
+        // The reader may never come back; whatever it finds later it puts away itself.
+        reading->abandoned = true;
+        throw EInOutError(ETIMEDOUT);
+    }
+    if (reading->error != 0)
+        throw EInOutError(reading->error);
+    contents = std::move(reading->contents);
+    return std::exchange(reading->fd, -1);
+}
+
 }  // namespace
 
 EInOutError::EInOutError(int errorCode)
@@ -151,25 +169,23 @@ EInOutError::EInOutError(int errorCode)
 
 FolderContents enterAndRead(const std::string& path, std::chrono::milliseconds bound)
 {
-    auto reading = std::make_shared<Reading>();
-    std::thread(readFolder, reading, path).detach();
-    std::unique_lock guard(reading->lock);
-    if (!reading->finished.wait_for(guard, bound, [&] { return reading->done; })) {
-        // The reader may never come back; whatever it finds later it puts away itself.
-        reading->abandoned = true;
-        throw EInOutError(ETIMEDOUT);
-    }
-    if (reading->error != 0)
-        throw EInOutError(reading->error);
-    const int fd = std::exchange(reading->fd, -1);
+    FolderContents contents;
+    const int fd = readWithin(path, bound, contents);
     const int entered = ::fchdir(fd);
     const int error = errno;
     ::close(fd);
     if (entered != 0)
         throw EInOutError(error);
-    return std::move(reading->contents);
+    return contents;
 }
 
+FolderContents readFolder(const std::string& path, std::chrono::milliseconds bound)
+{
+    FolderContents contents;
+    ::close(readWithin(path, bound, contents));
+    contents.path = path;
+    return contents;
+}
 std::string currentFolder()
 {
     std::string path(PATH_MAX, '\0');

@@ -73,6 +73,21 @@ std::int32_t packMSF(std::int64_t ms)
     return static_cast<std::int32_t>(minutes | seconds << 8 | frames << 16);
 }
 
+class TMediaPlayer::ChangeNotice {
+public:
+    explicit ChangeNotice(const TMediaPlayer& player) : player_(player) {}
+    ~ChangeNotice()
+    {
+        if (player_.OnStateChange)
+            player_.OnStateChange();
+    }
+    ChangeNotice(const ChangeNotice&) = delete;
+    ChangeNotice& operator=(const ChangeNotice&) = delete;
+
+private:
+    const TMediaPlayer& player_;
+};
+
 TMediaPlayer::TMediaPlayer(std::unique_ptr<media::MediaDevice> device, QWidget* parent)
     : QWidget(parent), device_(std::move(device))
 {
@@ -113,6 +128,12 @@ void TMediaPlayer::requireOpen() const
         throw EMCIDeviceError("No MCI device open");
 }
 
+void TMediaPlayer::SetEnabled(bool enabled)
+{
+    const ChangeNotice notice(*this);
+    setEnabled(enabled);
+}
+
 void TMediaPlayer::SetTimeFormat(int format)
 {
     if (format != tfMilliseconds && format != tfTMSF)
@@ -122,6 +143,7 @@ void TMediaPlayer::SetTimeFormat(int format)
 
 void TMediaPlayer::Open()
 {
+    const ChangeNotice notice(*this);
     device_->close();
     onDevice(
         [this] {
@@ -140,11 +162,13 @@ void TMediaPlayer::Open()
 
 void TMediaPlayer::Close()
 {
+    const ChangeNotice notice(*this);
     device_->close();
 }
 
 void TMediaPlayer::Play()
 {
+    const ChangeNotice notice(*this);
     requireOpen();
     // A refusal by the device is not an error of the program's.
     try {
@@ -155,12 +179,14 @@ void TMediaPlayer::Play()
 
 void TMediaPlayer::Stop()
 {
+    const ChangeNotice notice(*this);
     requireOpen();
     onDevice([this] { device_->stop(); });
 }
 
 void TMediaPlayer::Pause()
 {
+    const ChangeNotice notice(*this);
     requireOpen();
     onDevice([this] {
         const auto mode = device_->mode();
@@ -189,6 +215,7 @@ void TMediaPlayer::seekThenPlayOn(std::int64_t ms, bool playOn)
 
 void TMediaPlayer::Next()
 {
+    const ChangeNotice notice(*this);
     requireOpen();
     onDevice([this] {
         if (timeFormat_ != tfTMSF) {
@@ -203,6 +230,7 @@ void TMediaPlayer::Next()
 
 void TMediaPlayer::Previous()
 {
+    const ChangeNotice notice(*this);
     requireOpen();
     onDevice([this] {
         if (timeFormat_ != tfTMSF) {
@@ -221,10 +249,25 @@ void TMediaPlayer::Previous()
 
 void TMediaPlayer::Eject()
 {
+    const ChangeNotice notice(*this);
     requireOpen();
     onDevice([this] {
         if (device_->canEject())
             device_->eject();
+    });
+}
+
+void TMediaPlayer::SeekTo(std::int64_t ms)
+{
+    const ChangeNotice notice(*this);
+    requireOpen();
+    onDevice([&] {
+        const auto mode = device_->mode();
+        device_->seek(ms);
+        if (mode == media::Mode::Playing)
+            device_->play();
+        else if (mode == media::Mode::Paused)
+            device_->pause();
     });
 }
 
@@ -254,6 +297,11 @@ std::int32_t TMediaPlayer::Position() const
         }
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, INT32_MIN, INT32_MAX));
     });
+}
+
+media::Tags TMediaPlayer::MediumTags() const
+{
+    return device_->tags();
 }
 
 bool TMediaPlayer::eventFilter(QObject* watched, QEvent* event)

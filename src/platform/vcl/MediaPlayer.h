@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,7 @@ public:
     ~TMediaPlayer() override;
 
     bool Enabled() const { return isEnabledTo(nullptr); }
-    void SetEnabled(bool enabled) { setEnabled(enabled); }
+    void SetEnabled(bool enabled);
 
     TMPDeviceTypes DeviceType() const { return deviceType_; }
     void SetDeviceType(TMPDeviceTypes type) { deviceType_ = type; }
@@ -63,10 +64,18 @@ public:
     void Next();
     void Previous();
     void Eject();
+    // Moves an open medium to a place given in milliseconds and goes on as it was: playing, paused or resting.
+    void SeekTo(std::int64_t ms);
 
     int Mode() const;
     std::int32_t Length() const;
     std::int32_t Position() const;
+    // What the open medium says about itself; nothing when no medium is open.
+    media::Tags MediumTags() const;
+
+    // Told after every operation that may have changed the device or the control's state, failed ones
+    // included. The program's own handlers do not use it; remote controls that show the state listen here.
+    std::function<void()> OnStateChange;
 
     QToolButton* button(TMPBtnType type) const { return buttons_[type]; }
 
@@ -76,6 +85,8 @@ protected:
 
 private:
     void requireOpen() const;
+    // Tells OnStateChange when the operation that made it ends, however it ends.
+    class ChangeNotice;
     // The start of the track that the position lies in, and that track's number.
     int trackAt(std::int64_t ms) const;
     void seekThenPlayOn(std::int64_t ms, bool playOn);

@@ -1,0 +1,34 @@
+// Files and folders dropped on the main window.
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMimeData;
+class TForm1;
+
+namespace desktop {
+
+// The local file names a drag carries, as bytes exactly as the system names the files; nothing when it
+// carries no address or any address that is not a local file (a web address, a file on another host).
+std::optional<std::vector<std::string>> localFilesOf(const QMimeData& data);
+
+// Makes the main window take drops of files and folders from a file manager: they join the playlist as
+// the chooser's ADD adds songs (a folder gives its media files) and nothing starts playing. A drag
+// that carries anything but local files is refused before it is dropped.
+class DropTarget final : public QObject {
+public:
+    // Owned by the window it serves.
+    explicit DropTarget(TForm1& form);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1& form_;
+};
+
+}  // namespace desktop

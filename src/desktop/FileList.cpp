@@ -1,0 +1,107 @@
+// Names from outside made into the playlist's absolute file names.
+#include "desktop/FileList.h"
+
+#include "platform/vcl/Folders.h"
+
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace desktop {
+namespace {
+
+// The kinds of file the chooser lists.
+constexpr char kMediaFiles[] = "*.mp3;*.wav;*.asf;*.wma;*.mid;*.kar";
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name with "." and ".." taken out where that still names the same file (".." after a symbolic link
+// to a folder does not).
+std::string tidyName(const std::string& joined, const struct stat& info)
+{
+    std::string tidy = std::filesystem::path(joined).lexically_normal().string();
+    if (tidy.size() > 1 && tidy.back() == '/')
+        tidy.pop_back();
+    struct stat tidyInfo {};
+    return ::stat(tidy.c_str(), &tidyInfo) == 0 && sameFile(tidyInfo, info) ? tidy : joined;
+}
+
+void addFolder(const std::string& name, const std::string& folder, FileList& list)
+{
+    try {
+        vcl::FolderContents contents = vcl::readFolder(folder);
+        const vcl::FileMask media(kMediaFiles);
+        std::erase_if(contents.files, [&](const std::string& file) { return !media.matches(file); });
+        if (contents.files.empty()) {
+            list.problems.push_back(name + ": the folder holds no media files");
+            return;
+        }
+        vcl::sortNames(contents.files);
+        for (const auto& file : contents.files) {
+            const std::string path = vcl::joinPath(folder, file);
+            if (path.find_first_of("\r\n") != std::string::npos)
+                list.problems.push_back(path + ": a file name with a line break cannot be added to the playlist");
+            else
+                list.files.push_back(path);
+        }
+    } catch (const vcl::EInOutError& error) {
+        list.problems.push_back(name + ": " + std::strerror(error.ErrorCode()));
+    }
+}
+
+}  // namespace
+
+FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder)
+{
+    FileList list;
+    for (const auto& name : names) {
+        const std::string joined = name.starts_with('/') ? name : vcl::joinPath(workingFolder, name);
+        struct stat info {};
+        if (name.empty() || ::stat(joined.c_str(), &info) != 0) {
+            list.problems.push_back(name + ": " + std::strerror(name.empty() ? ENOENT : errno));
+            continue;
+        }
+        const std::string path = tidyName(joined, info);
+        if (S_ISDIR(info.st_mode))
+            addFolder(name, path, list);
+        else if (!S_ISREG(info.st_mode))
+            list.problems.push_back(name + ": not a file or a folder");
+        // The playlist file ends an entry at a line break, so such a name could not come back as it went in.
+        else if (path.find_first_of("\r\n") != std::string::npos)
+            list.problems.push_back(name + ": a file name with a line break cannot be added to the playlist");
+        else
+            list.files.push_back(path);
+    }
+    return list;
+}
+
+std::optional<std::string> localFileOf(const QUrl& url)
+{
+    const bool local = url.scheme() == QLatin1String("file") &&
+                       (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
+    if (!local || url.path().isEmpty())
+        return std::nullopt;
+    // Decoded from the address's own escapes, not through Unicode.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+bool isPlaylistFile(std::string_view name)
+{
+    return vcl::FileMask("*.msl").matches(name);
+}
+
+void reportProblems(const std::vector<std::string>& problems)
+{
+    for (const auto& problem : problems)
+        std::fprintf(stderr, "vivarido: %s\n", problem.c_str());
+}
+
+}  // namespace desktop

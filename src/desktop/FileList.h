@@ -1,0 +1,37 @@
+// Names of files and folders handed to the player from outside (its command line, a second start, a
+// drop, a remote control), turned into the absolute file names that the playlist takes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QUrl;
+
+namespace desktop {
+
+struct FileList {
+    // Absolute names, in the order given; a folder's media files in the order the chooser lists them.
+    std::vector<std::string> files;
+    // One line for each name that gave nothing: "<name>: <reason>".
+    std::vector<std::string> problems;
+};
+
+// Names are bytes, as the system gives them; a relative one is taken from `workingFolder`. A folder
+// gives the media files directly in it (the kinds the chooser offers); a file is taken whatever its
+// kind, a playlist file included. Missing and unreadable names, and names the playlist file cannot
+// hold (a line break), are left out with a problem each.
+FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder);
+
+// The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
+// for any other address, a file on another host among them.
+std::optional<std::string> localFileOf(const QUrl& url);
+
+// A playlist file by its extension, ".msl" in any mix of letter case.
+bool isPlaylistFile(std::string_view name);
+
+// Writes each problem to standard error as one line, after the program's name.
+void reportProblems(const std::vector<std::string>& problems);
+
+}  // namespace desktop

@@ -1,0 +1,43 @@
+// How a later start of the player reaches the running one.
+#pragma once
+
+#include <QByteArrayList>
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+inline constexpr char kInstanceObjectPath[] = "/org/example/vivarido/Instance";
+inline constexpr char kInstanceInterface[] = "org.example.vivarido.Instance";
+
+// The running player's end, exported on the session bus under the player's name. It answers at once
+// and keeps what it is handed until the main window is there to take it.
+class InstanceChannel final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.example.vivarido.Instance")
+public:
+    using OpenFiles = std::function<void(std::vector<std::string>)>;
+    using Show = std::function<void()>;
+
+    InstanceChannel();
+    // From now on requests go to these; those that came before go first, in their order.
+    void serve(OpenFiles open, Show show);
+
+public Q_SLOTS:
+    // Absolute file names, as bytes: they append to the playlist and the first plays.
+    Q_SCRIPTABLE void Open(const QByteArrayList& files);
+    // The start had no files: the running player shows its window.
+    Q_SCRIPTABLE void ShowPlayer();
+
+private:
+    void request(std::function<void()> action);
+
+    OpenFiles open_;
+    Show show_;
+    std::vector<std::function<void()>> waiting_;
+};
+
+}  // namespace desktop

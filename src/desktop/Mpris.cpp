@@ -1,0 +1,142 @@
+// The MPRIS 2 interfaces over the player's remote.
+#include "desktop/Mpris.h"
+
+#include "desktop/FileList.h"
+#include "desktop/PlayerRemote.h"
+
+#include <QDBusMessage>
+#include <QUrl>
+
+namespace desktop {
+
+// --- org.mpris.MediaPlayer2 -------------------------------------------------------------------
+
+MprisRootAdaptor::MprisRootAdaptor(QObject* object, PlayerRemote& remote)
+    : QDBusAbstractAdaptor(object), remote_(remote)
+{
+}
+
+QString MprisRootAdaptor::identity() const
+{
+    return QStringLiteral("Vivarido");
+}
+
+QString MprisRootAdaptor::desktopEntry() const
+{
+    return QStringLiteral("vivarido");
+}
+
+QStringList MprisRootAdaptor::supportedUriSchemes() const
+{
+    return {QStringLiteral("file")};
+}
+
+QStringList MprisRootAdaptor::supportedMimeTypes() const
+{
+    // MP3, WAVE, Windows Media Audio, ASF, and MIDI, which karaoke files (.kar) are too.
+    return {QStringLiteral("audio/mpeg"),     QStringLiteral("audio/x-wav"),
+            QStringLiteral("audio/x-ms-wma"), QStringLiteral("application/vnd.ms-asf"),
+            QStringLiteral("audio/midi")};
+}
+
+void MprisRootAdaptor::Raise()
+{
+    remote_.raise();
+}
+
+void MprisRootAdaptor::Quit()
+{
+    remote_.quit();
+}
+
+// --- org.mpris.MediaPlayer2.Player ------------------------------------------------------------
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisObject* object, PlayerRemote& remote)
+    : QDBusAbstractAdaptor(object), remote_(remote), object_(*object)
+{
+    connect(&remote_, &PlayerRemote::seeked, this, &MprisPlayerAdaptor::Seeked);
+}
+
+QString MprisPlayerAdaptor::playbackStatus() const { return remote_.playbackStatus(); }
+QVariantMap MprisPlayerAdaptor::metadata() const { return remote_.metadata(); }
+double MprisPlayerAdaptor::volume() const { return remote_.volume(); }
+void MprisPlayerAdaptor::setVolume(double volume) { remote_.setVolume(volume); }
+qlonglong MprisPlayerAdaptor::position() const { return remote_.positionUs(); }
+bool MprisPlayerAdaptor::canGoNext() const { return remote_.canGoNext(); }
+bool MprisPlayerAdaptor::canGoPrevious() const { return remote_.canGoPrevious(); }
+bool MprisPlayerAdaptor::canPlay() const { return remote_.canPlay(); }
+bool MprisPlayerAdaptor::canPause() const { return remote_.canPause(); }
+bool MprisPlayerAdaptor::canSeek() const { return remote_.canSeek(); }
+
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    if (rate == 0.0)
+        remote_.pause();
+}
+
+void MprisPlayerAdaptor::Next() { remote_.next(); }
+void MprisPlayerAdaptor::Previous() { remote_.previous(); }
+void MprisPlayerAdaptor::Pause() { remote_.pause(); }
+void MprisPlayerAdaptor::PlayPause() { remote_.playPause(); }
+void MprisPlayerAdaptor::Stop() { remote_.stop(); }
+void MprisPlayerAdaptor::Play() { remote_.play(); }
+void MprisPlayerAdaptor::Seek(qlonglong Offset) { remote_.seek(Offset); }
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
+{
+    remote_.setPosition(TrackId, Position);
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message)
+{
+    const auto refuse = [&](const QString& why) {
+        message.setDelayedReply(true);
+        object_.bus().send(message.createErrorReply(QDBusError::InvalidArgs, why));
+    };
+    const std::optional<std::string> file = localFileOf(QUrl(Uri, QUrl::StrictMode));
+    if (!file) {
+        refuse(QStringLiteral("Only local files (file: addresses) can be opened: ") + Uri);
+        return;
+    }
+    FileList list = listFiles({*file}, "/");
+    if (list.files.empty()) {
+        refuse(QString::fromLocal8Bit(list.problems.empty() ? *file : list.problems.front()));
+        return;
+    }
+    remote_.open(std::move(list.files));
+}
+
+// --- The object -------------------------------------------------------------------------------
+
+MprisObject::MprisObject(PlayerRemote& remote)
+{
+    new MprisRootAdaptor(this, remote);
+    new MprisPlayerAdaptor(this, remote);
+    connect(&remote, &PlayerRemote::propertiesChanged, this, &MprisObject::tell);
+}
+
+MprisObject::~MprisObject()
+{
+    if (exported_)
+        bus_.unregisterObject(QString::fromLatin1(kMprisObjectPath));
+}
+
+bool MprisObject::exportOn(const QDBusConnection& bus)
+{
+    bus_ = bus;
+    exported_ = bus_.registerObject(QString::fromLatin1(kMprisObjectPath), this, QDBusConnection::ExportAdaptors);
+    return exported_;
+}
+
+void MprisObject::tell(const QVariantMap& changed)
+{
+    if (!exported_)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kMprisObjectPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changed << QStringList();
+    bus_.send(signal);
+}
+
+}  // namespace desktop

@@ -1,0 +1,376 @@
+// The player as remote controls see it, over the main window's handlers.
+#include "desktop/PlayerRemote.h"
+
+#include "desktop/PlaylistIntake.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ListBox.h"
+#include "platform/vcl/MediaPlayer.h"
+#include "player/Unit1.h"
+
+#include <QFile>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace desktop {
+namespace {
+
+// A file whose length the device does not know reads as a day long; no end is waited for then.
+constexpr qint64 kUnknownLengthMs = 24LL * 60 * 60 * 1000;
+// How long after a medium's foreseen end its state is read again; the device needs a moment to see it.
+constexpr int kEndGraceMs = 250;
+// How far the position may stray from where playing on would have taken it before it counts as a jump.
+constexpr qint64 kJumpMs = 1000;
+
+QString playlistEntryUrl(const std::string& fileName)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(fileName).toPercentEncoding("/"));
+}
+
+}  // namespace
+
+PlayerRemote::PlayerRemote()
+{
+    endWatch_.setSingleShot(true);
+    connect(&endWatch_, &QTimer::timeout, this, &PlayerRemote::publish);
+}
+
+PlayerRemote::~PlayerRemote()
+{
+    if (form_ && form_->Mediaplayer1)
+        form_->Mediaplayer1->OnStateChange = nullptr;
+}
+
+void PlayerRemote::attach(TForm1& form)
+{
+    form_ = &form;
+    form.Mediaplayer1->OnStateChange = [this] { stateMayHaveChanged(); };
+    const vcl::TStrings* items = &form.ListBox1->Items();
+    connect(items, &QAbstractItemModel::rowsInserted, this, &PlayerRemote::stateMayHaveChanged);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, &PlayerRemote::stateMayHaveChanged);
+    connect(items, &QAbstractItemModel::modelReset, this, &PlayerRemote::stateMayHaveChanged);
+    connect(form.tbGVolume, &QSlider::valueChanged, this, &PlayerRemote::stateMayHaveChanged);
+    publish();
+}
+
+// --- State ------------------------------------------------------------------------------------
+
+QString PlayerRemote::playbackStatus() const
+{
+    const int mode = form_ && form_->Mediaplayer1 ? form_->Mediaplayer1->Mode() : vcl::mpNotReady;
+    if (mode == vcl::mpPlaying)
+        return QStringLiteral("Playing");
+    if (mode == vcl::mpPaused)
+        return QStringLiteral("Paused");
+    return QStringLiteral("Stopped");
+}
+
+PlayerRemote::Medium PlayerRemote::medium() const
+{
+    const vcl::TMediaPlayer* player = form_ ? form_->Mediaplayer1 : nullptr;
+    if (player == nullptr || player->Mode() == vcl::mpNotReady)
+        return {};
+    const bool cd = player->DeviceType() == vcl::dtCDAudio;
+    return {true, cd, cd ? std::string() : player->FileName()};
+}
+
+QVariantMap PlayerRemote::metadata() const
+{
+    return metadata_;
+}
+
+QDBusObjectPath PlayerRemote::trackPath() const
+{
+    return QDBusObjectPath(QStringLiteral("/vivarido/track/%1").arg(track_));
+}
+
+QVariantMap PlayerRemote::metadataOf(const Medium& medium) const
+{
+    QVariantMap data;
+    if (!medium.open)
+        return data;
+    data.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackPath()));
+    if (medium.cd) {
+        data.insert(QStringLiteral("xesam:title"), QStringLiteral("Audio CD"));
+        return data;
+    }
+    data.insert(QStringLiteral("xesam:url"), playlistEntryUrl(medium.fileName));
+    if (const qint64 length = lengthMs(); length < kUnknownLengthMs)
+        data.insert(QStringLiteral("mpris:length"), length * 1000);
+    const media::Tags tags = form_->Mediaplayer1->MediumTags();
+    const auto slash = medium.fileName.rfind('/');
+    const QString fileName = QFile::decodeName(QByteArray::fromStdString(medium.fileName.substr(slash + 1)));
+    data.insert(QStringLiteral("xesam:title"), tags.title.empty() ? fileName : QString::fromStdString(tags.title));
+    if (!tags.artist.empty())
+        data.insert(QStringLiteral("xesam:artist"), QStringList{QString::fromStdString(tags.artist)});
+    if (!tags.album.empty())
+        data.insert(QStringLiteral("xesam:album"), QString::fromStdString(tags.album));
+    return data;
+}
+
+qint64 PlayerRemote::positionMs() const
+{
+    // A CD's position reads as track, minutes, seconds and frames; only a file's is a plain time.
+    return canSeek() ? form_->Mediaplayer1->Position() : 0;
+}
+
+qint64 PlayerRemote::lengthMs() const
+{
+    return canSeek() ? form_->Mediaplayer1->Length() : 0;
+}
+
+qlonglong PlayerRemote::positionUs() const
+{
+    return positionMs() * 1000;
+}
+
+double PlayerRemote::volume() const
+{
+    if (!form_)
+        return 1.0;
+    const QSlider* slider = form_->tbGVolume;
+    return 1.0 - double(slider->value() - slider->minimum()) / double(slider->maximum() - slider->minimum());
+}
+
+bool PlayerRemote::canGoNext() const
+{
+    // NEXT does nothing until the media player control takes input; then it steps through the CD or the list.
+    if (!form_ || !form_->Mediaplayer1 || !form_->Mediaplayer1->Enabled())
+        return false;
+    return form_->Mediaplayer1->DeviceType() == vcl::dtCDAudio || form_->ListBox1->Items().Count() > 0;
+}
+
+bool PlayerRemote::canGoPrevious() const
+{
+    return canGoNext();
+}
+
+bool PlayerRemote::canPlay() const
+{
+    return medium().open || (form_ && form_->Mediaplayer1 && form_->ListBox1->Items().Count() > 0);
+}
+
+bool PlayerRemote::canPause() const
+{
+    return canPlay();
+}
+
+bool PlayerRemote::canSeek() const
+{
+    const Medium now = medium();
+    return now.open && !now.cd;
+}
+
+// --- Telling changes --------------------------------------------------------------------------
+
+void PlayerRemote::stateMayHaveChanged()
+{
+    // A handler changes several things in a row; they are told together once it has returned.
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] { publish(); });
+}
+
+PlayerRemote::Shown PlayerRemote::shown() const
+{
+    return {playbackStatus(), volume(), canGoNext(), canGoPrevious(), canPlay(), canPause(), canSeek()};
+}
+
+void PlayerRemote::publish()
+{
+    pending_ = false;
+    if (!form_)
+        return;
+    const Medium now = medium();
+    const bool newMedium = !(now == medium_);
+    if (newMedium) {
+        medium_ = now;
+        if (now.open)
+            ++track_;
+        metadata_ = metadataOf(now);
+    }
+    const Shown next = shown();
+    QVariantMap changed;
+    const auto tell = [&](const char* name, bool differs, const QVariant& value) {
+        if (differs)
+            changed.insert(QString::fromLatin1(name), value);
+    };
+    tell("PlaybackStatus", next.status != last_.status, next.status);
+    tell("Metadata", newMedium, metadata_);
+    tell("Volume", next.volume != last_.volume, next.volume);
+    tell("CanGoNext", next.canGoNext != last_.canGoNext, next.canGoNext);
+    tell("CanGoPrevious", next.canGoPrevious != last_.canGoPrevious, next.canGoPrevious);
+    tell("CanPlay", next.canPlay != last_.canPlay, next.canPlay);
+    tell("CanPause", next.canPause != last_.canPause, next.canPause);
+    tell("CanSeek", next.canSeek != last_.canSeek, next.canSeek);
+    const bool wasPlaying = last_.status == QLatin1String("Playing");
+    last_ = next;
+    if (!changed.isEmpty())
+        Q_EMIT propertiesChanged(changed);
+    noticeJumps(newMedium, wasPlaying);
+    watchForTheEnd();
+}
+
+void PlayerRemote::noticeJumps(bool newMedium, bool wasPlaying)
+{
+    const qint64 position = positionMs();
+    if (!newMedium && sinceLastPosition_.isValid() && canSeek()) {
+        const qint64 playedOn = wasPlaying ? sinceLastPosition_.elapsed() : 0;
+        const qint64 expected = std::min(lastPositionMs_ + playedOn, lengthMs());
+        if (std::abs(position - expected) > kJumpMs)
+            Q_EMIT seeked(position * 1000);
+    }
+    lastPositionMs_ = position;
+    sinceLastPosition_.start();
+}
+
+void PlayerRemote::watchForTheEnd()
+{
+    endWatch_.stop();
+    if (last_.status != QLatin1String("Playing") || !canSeek())
+        return;
+    const qint64 left = lengthMs() - positionMs();
+    if (left < kUnknownLengthMs)
+        endWatch_.start(static_cast<int>(std::max<qint64>(left, 0)) + kEndGraceMs);
+}
+
+// --- Requests ---------------------------------------------------------------------------------
+
+void PlayerRemote::later(std::function<void(TForm1&)> request)
+{
+    QTimer::singleShot(0, this, [this, request = std::move(request)] {
+        if (form_ && !form_->Quitting())
+            vcl::guarded([&] { request(*form_); });
+    });
+}
+
+void PlayerRemote::play()
+{
+    later([](TForm1& form) {
+        const int mode = form.Mediaplayer1->Mode();
+        if (mode == vcl::mpPaused)
+            form.PlayPause1Click();
+        else if (mode != vcl::mpPlaying)
+            form.BitBtn1Click();
+    });
+}
+
+void PlayerRemote::pause()
+{
+    later([](TForm1& form) {
+        if (form.Mediaplayer1->Mode() == vcl::mpPlaying)
+            form.PlayPause1Click();
+    });
+}
+
+void PlayerRemote::playPause()
+{
+    later([](TForm1& form) {
+        const int mode = form.Mediaplayer1->Mode();
+        if (mode == vcl::mpPlaying || mode == vcl::mpPaused)
+            form.PlayPause1Click();
+        else
+            form.BitBtn1Click();
+    });
+}
+
+void PlayerRemote::stop()
+{
+    // With nothing open STOP could only report "No MCI device open"; a remote's Stop then does nothing.
+    later([](TForm1& form) {
+        if (form.Mediaplayer1->Mode() != vcl::mpNotReady)
+            form.BitBtn2Click();
+    });
+}
+
+void PlayerRemote::next()
+{
+    later([](TForm1& form) { form.Next1Click(); });
+}
+
+void PlayerRemote::previous()
+{
+    // NEXT's mirror image: from the selected entry one up, the first followed by the last.
+    later([](TForm1& form) {
+        vcl::TMediaPlayer& player = *form.Mediaplayer1;
+        if (!player.Enabled())
+            return;
+        if (player.DeviceType() == vcl::dtCDAudio) {
+            player.Previous();
+            return;
+        }
+        player.SetDeviceType(vcl::dtAutoSelect);
+        const int selected = form.ListBox1->ItemIndex();
+        const int count = form.ListBox1->Items().Count();
+        CurrentSong = selected > 0 ? selected - 1 : std::max(count - 1, 0);
+        form.BitBtn1Click();
+    });
+}
+
+void PlayerRemote::seekTo(TForm1& form, qint64 ms)
+{
+    form.Mediaplayer1->SeekTo(ms);
+    lastPositionMs_ = positionMs();
+    sinceLastPosition_.start();
+    Q_EMIT seeked(lastPositionMs_ * 1000);
+}
+
+void PlayerRemote::seek(qlonglong offsetUs)
+{
+    later([this, offsetUs](TForm1& form) {
+        if (!canSeek())
+            return;
+        const qint64 target = std::max<qint64>(positionMs() + offsetUs / 1000, 0);
+        // Past the end is where the next song begins.
+        if (target > lengthMs())
+            form.Next1Click();
+        else
+            seekTo(form, target);
+    });
+}
+
+void PlayerRemote::setPosition(const QDBusObjectPath& track, qlonglong positionUs)
+{
+    later([this, track, positionUs](TForm1& form) {
+        // A request meant for a song that has gone since is stale.
+        if (!canSeek() || track != trackPath() || !(medium() == medium_) || positionUs < 0 ||
+            positionUs / 1000 > lengthMs())
+            return;
+        seekTo(form, positionUs / 1000);
+    });
+}
+
+void PlayerRemote::setVolume(double volume)
+{
+    later([volume](TForm1& form) {
+        QSlider& slider = *form.tbGVolume;
+        const double loudness = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
+        const int place = slider.minimum() + static_cast<int>(std::lround((1.0 - loudness) *
+                                                                          (slider.maximum() - slider.minimum())));
+        // Moving the slider runs its change handler; staying in place, the handler still writes, as a
+        // user's finished drag does.
+        if (slider.value() == place)
+            form.tbGVolumeChange();
+        else
+            slider.setValue(place);
+    });
+}
+
+void PlayerRemote::open(std::vector<std::string> files)
+{
+    later([files = std::move(files)](TForm1& form) { takeAndPlay(form, files); });
+}
+
+void PlayerRemote::raise()
+{
+    later([](TForm1& form) { form.ShowForm1Click(); });
+}
+
+void PlayerRemote::quit()
+{
+    later([](TForm1& form) { form.Quit1Click(); });
+}
+
+}  // namespace desktop

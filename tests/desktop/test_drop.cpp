@@ -1,0 +1,132 @@
+// Files and folders dropped on the main window, as a file manager drops them.
+#include "desktop/DropTarget.h"
+#include "player/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QFrame>
+#include <QMimeData>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+QMimeData* uriList(const std::vector<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(QList<QUrl>(urls.begin(), urls.end()));
+    return data;
+}
+
+QUrl fileUrl(const std::string& path)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+class DropTest : public MainWindowTest {
+protected:
+    TForm1& window(const std::vector<std::string>& entries = {})
+    {
+        TForm1& form = createWith(entries);
+        new desktop::DropTarget(form);
+        form.show();
+        return form;
+    }
+
+    // Drags the data over the window's list; true when the window would take it.
+    bool dragOver(TForm1& form, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
+    {
+        QDragEnterEvent enter(QPoint(100, 200), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        lastAction = enter.dropAction();
+        return enter.isAccepted();
+    }
+    // Drags the data over the window and, where it would take it, lets go; true when it took the drop.
+    bool drop(TForm1& form, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
+    {
+        if (!dragOver(form, data, actions))
+            return false;
+        QDropEvent event(QPointF(100, 200), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &event);
+        lastAction = event.dropAction();
+        return event.isAccepted();
+    }
+
+    Qt::DropAction lastAction = Qt::IgnoreAction;
+};
+
+TEST_F(DropTest, TwoFilesAndAFolderJoinThePlaylistAsADDAddsThemWithoutPlaying)
+{
+    const std::string first = song("first.mp3");
+    const std::string x = song("x.wav");
+    std::filesystem::create_directory(path("album"));
+    for (const char* name : {"album/02 two.mp3", "album/01 one.mp3", "album/cover.jpg"})
+        song(name);
+    const std::string y = song("y.mid");
+    TForm1& form = window({first});
+    const std::unique_ptr<QMimeData> data(uriList({fileUrl(x), fileUrl(path("album")), fileUrl(y)}));
+
+    EXPECT_TRUE(drop(form, *data));
+    EXPECT_EQ(lastAction, Qt::CopyAction) << "taken as a copy, so the file manager keeps the files";
+
+    const std::vector<std::string> expected = {first, x, path("album/01 one.mp3"), path("album/02 two.mp3"), y};
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("5"));
+    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_TRUE(form.Mediaplayer1->Enabled());
+    EXPECT_TRUE(device->log().empty()) << "nothing starts";
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(DropTest, EveryPartOfTheWindowLeavesDropsToIt)
+{
+    // A drop goes to the innermost widget that takes drops under the pointer; none of the window's own do.
+    TForm1& form = window();
+    EXPECT_TRUE(form.acceptDrops());
+    for (const QWidget* part : form.findChildren<QWidget*>())
+        EXPECT_FALSE(part->acceptDrops()) << part->metaObject()->className();
+}
+
+TEST_F(DropTest, AnythingButLocalFilesIsRefused)
+{
+    const std::string x = song("x.mp3");
+    TForm1& form = window();
+    const std::vector<std::vector<QUrl>> refused = {
+        {QUrl(QStringLiteral("http://example.org/song.mp3"))},
+        {fileUrl(x), QUrl(QStringLiteral("https://example.org/other.mp3"))},
+        {QUrl(QStringLiteral("file://otherhost/music/song.mp3"))},
+    };
+    for (const auto& urls : refused) {
+        const std::unique_ptr<QMimeData> data(uriList(urls));
+        EXPECT_FALSE(dragOver(form, *data)) << urls.front().toString().toStdString();
+        EXPECT_FALSE(drop(form, *data)) << urls.front().toString().toStdString();
+    }
+    QMimeData text;
+    text.setText(QString::fromStdString(x));
+    EXPECT_FALSE(dragOver(form, text)) << "plain text is not a file";
+
+    const std::unique_ptr<QMimeData> onlyMove(uriList({fileUrl(x)}));
+    EXPECT_FALSE(dragOver(form, *onlyMove, Qt::MoveAction)) << "a move would let the file manager delete the file";
+
+    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(DropTest, AFileThatHasGoneMeanwhileIsReportedAndTheRestTaken)
+{
+    const std::string x = song("x.mp3");
+    TForm1& form = window();
+    const std::unique_ptr<QMimeData> data(uriList({fileUrl(path("gone.mp3")), fileUrl(x)}));
+
+    EXPECT_TRUE(drop(form, *data));
+
+    EXPECT_EQ(entries(), std::vector<std::string>{x});
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown().front().kind, ShownBox::ErrorReport);
+    EXPECT_EQ(dialogs.shown().front().text, path("gone.mp3") + ": No such file or directory.");
+}
+
+}  // namespace

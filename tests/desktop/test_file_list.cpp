@@ -1,0 +1,108 @@
+// Names from outside made into playlist entries: files, folders, missing names, addresses.
+#include "desktop/FileList.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class FileListTest : public ::testing::Test {
+protected:
+    FileListTest()
+    {
+        for (const char* name : {"b.mp3", "A.WAV", "c.kar", "notes.txt", ".hidden.mp3", "list.MSL",
+                                 "music/Zed.mp3", "music/alpha.Mid", "music/cover.jpg", "music/inner/deep.mp3",
+                                 "empty/readme.txt"})
+            touch(name);
+        std::filesystem::create_symlink(root() + "/music", root() + "/link");
+    }
+    std::string root() const { return dir.path().toStdString(); }
+    std::string at(const std::string& name) const { return root() + "/" + name; }
+    void touch(const std::string& name) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(at(name)).parent_path());
+        std::ofstream(at(name)) << "x";
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FileListTest, FilesAndFoldersBecomeAbsoluteNamesInOrder)
+{
+    const desktop::FileList list = desktop::listFiles({"b.mp3", at("music"), "./music/../notes.txt", "list.MSL"}, root());
+
+    const std::vector<std::string> expected = {
+        at("b.mp3"),
+        at("music/alpha.Mid"),  // a folder's media files in the chooser's order, not its subfolders
+        at("music/Zed.mp3"),
+        at("notes.txt"),        // a file named on its own is taken whatever its kind
+        at("list.MSL"),
+    };
+    EXPECT_EQ(list.files, expected);
+    EXPECT_TRUE(list.problems.empty());
+}
+
+TEST_F(FileListTest, DotDotAfterALinkKeepsTheNameThatReachesTheFile)
+{
+    // "link/.." is the folder holding the link's target, not this folder: the name is kept as given.
+    std::filesystem::create_directories(at("elsewhere/target"));
+    touch("elsewhere/song.mp3");
+    std::filesystem::remove(at("link"));
+    std::filesystem::create_symlink(at("elsewhere/target"), at("link"));
+
+    const desktop::FileList list = desktop::listFiles({"link/../song.mp3", "music/./Zed.mp3"}, root());
+
+    EXPECT_EQ(list.files, (std::vector<std::string>{at("link/../song.mp3"), at("music/Zed.mp3")}));
+}
+
+TEST_F(FileListTest, NamesThatGiveNothingAreReportedAndLeftOut)
+{
+    ASSERT_EQ(::mkfifo(at("pipe.mp3").c_str(), 0600), 0);
+    touch("line\nbreak.mp3");
+    const desktop::FileList list =
+        desktop::listFiles({"missing.mp3", "pipe.mp3", "empty", "line\nbreak.mp3", "", "c.kar"}, root());
+
+    EXPECT_EQ(list.files, std::vector<std::string>{at("c.kar")});
+    const std::vector<std::string> expected = {
+        "missing.mp3: No such file or directory",
+        "pipe.mp3: not a file or a folder",
+        "empty: the folder holds no media files",
+        "line\nbreak.mp3: a file name with a line break cannot be added to the playlist",
+        ": No such file or directory",
+    };
+    EXPECT_EQ(list.problems, expected);
+}
+
+TEST(FileNames, PlaylistFilesAreKnownByTheirExtensionInAnyCase)
+{
+    for (const char* name : {"/a/list.msl", "/a/LIST.MSL", "x.Msl"})
+        EXPECT_TRUE(desktop::isPlaylistFile(name)) << name;
+    for (const char* name : {"/a/list.msl.mp3", "/a/msl", "/a.msl/song.mp3"})
+        EXPECT_FALSE(desktop::isPlaylistFile(name)) << name;
+}
+
+TEST(FileNames, OnlyLocalFileAddressesGiveFileNamesWithTheirBytes)
+{
+    const struct {
+        const char* address;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"file:///music/a%20b.mp3", "/music/a b.mp3"},
+        {"file://localhost/music/x.mp3", "/music/x.mp3"},
+        {"file:///music/caf%E9.wav", "/music/caf\xE9.wav"},  // not UTF-8: the bytes as they are
+        {"file:///music/%23%3F%25.wav", "/music/#?%.wav"},
+        {"file://otherhost/music/x.mp3", std::nullopt},
+        {"http://example.org/x.mp3", std::nullopt},
+        {"x.mp3", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::localFileOf(QUrl(QString::fromLatin1(c.address))), c.file) << c.address;
+}
+
+}  // namespace
