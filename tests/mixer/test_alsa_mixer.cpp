@@ -229,6 +229,12 @@ protected:
         if (!soundServer())
             GTEST_SKIP() << "no sound server: pactl info fails (run inside scripts/test-session.sh)";
     }
+    // The session's speakers back at full level, unmuted: later tests listen to what they play.
+    void TearDown() override
+    {
+        if (soundServer())
+            std::system("pactl set-sink-volume null 100% && pactl set-sink-mute null 0 && pactl set-default-sink null");
+    }
 };
 
 TEST_F(AlsaMixerTest, WritingTheSpeakerVolumeSetsTheDefaultSinksVolumePerChannel)
