@@ -1,6 +1,7 @@
 #include "platform/media/GstMediaModule.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace media {
@@ -17,6 +18,10 @@ std::string gstModulePath(const std::string& executable)
 
 std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options)
 {
+    // GStreamer's streaming threads come and go with every medium, and each would take a malloc arena of its
+    // own that keeps its memory: a long session would grow song by song. From here on new threads share
+    // the arenas made so far.
+    mallopt(M_ARENA_MAX, 2);
     // Never closed: GStreamer and its plugins cannot be unloaded safely.
     void* module = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
