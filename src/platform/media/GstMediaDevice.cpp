@@ -43,9 +43,9 @@ using GErrorPtr = std::unique_ptr<GError, Deleter<GError, freeError>>;
 using MessagePtr = std::unique_ptr<GstMessage, Deleter<GstMessage, unrefMessage>>;
 using ObjectPtr = std::unique_ptr<GstObject, Deleter<GstObject, unrefObject>>;
 
-// Decoders preferred over GStreamer's own ranking. libav's decoders have the same rank as these and win
-// by name, and the first of them loaded maps some 140 further libraries (40 MB while an MP3 plays). A
-// format with no dedicated decoder (WMA) still goes to libav, which is then loaded for it alone; a
+// Decoders preferred over GStreamer's own ranking. libav's MP3 decoder has the same rank as the dedicated
+// one and wins by name, and loading libav maps some 140 further libraries (over 30 MB while an MP3 plays).
+// A format with no dedicated decoder (WMA) still goes to libav, which is then loaded for it alone; a
 // decoder that is not installed leaves the choice to GStreamer.
 struct PreferredDecoder {
     const char* feature;
@@ -53,7 +53,8 @@ struct PreferredDecoder {
 };
 constexpr PreferredDecoder kPreferredDecoders[] = {
     {"mpg123audiodec", GST_RANK_PRIMARY},  // MP3
-    {"fluiddec", GST_RANK_PRIMARY},        // MIDI and karaoke: the synthesizer whose level the mixer sets
+    // MIDI and karaoke: the synthesizer whose gain and level the device sets, ahead of any other.
+    {"fluiddec", GST_RANK_PRIMARY},
 };
 
 void preferDedicatedDecoders()
