@@ -15,7 +15,8 @@ player_start() {
   mkdir -p "$folder"
   cp "$built/vivarido" "$built/vivarido-gstreamer.so" "$folder/"
   printf '%s\r\n' "$@" > "$folder/tunzel.msl"
-  "$folder/vivarido" 2>>"$folder/stderr.txt" &
+  # Its output goes to a file: inside $(...) the player must not hold the caller's pipe open.
+  "$folder/vivarido" >>"$folder/output.txt" 2>&1 &
   player_pid=$!
   local question
   question=$(player_wait_for_window "^Confirm\$")
@@ -35,6 +36,7 @@ player_wait_for_window() {  # TITLE_PATTERN → the id of the player's mapped wi
     sleep 0.1
   done
   echo "the player showed no window titled like \"$1\"" >&2
+  player_stop
   exit 1
 }
 
