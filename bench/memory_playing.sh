@@ -10,7 +10,7 @@ source "$here/real_player.sh"
 source "$here/sound_server.sh"
 find_media_bench
 ensure_sound_server
-cpu_runs=${CPU_RUNS:-3}
+cpu_runs=${CPU_RUNS:-5}
 
 bench_work=$(mktemp -d)
 media=$bench_work/media
