@@ -46,4 +46,13 @@ private:
     bool owned_ = false;
 };
 
+// A fixture's path.
+inline std::string fixture(const std::string& name)
+{
+    return MediaFixtures::get().path(name);
+}
+
+// A sound output that keeps time but sounds nowhere.
+inline constexpr const char* kFakeOutput = "fakesink sync=true";
+
 }  // namespace mediatest

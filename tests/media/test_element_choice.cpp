@@ -16,17 +16,11 @@
 
 using media::GstMediaDevice;
 using media::Mode;
-using mediatest::MediaFixtures;
+using mediatest::fixture;
+using mediatest::kFakeOutput;
 using namespace std::chrono_literals;
 
 namespace {
-
-const char* const kFakeOutput = "fakesink sync=true";
-
-std::string fixture(const std::string& name)
-{
-    return MediaFixtures::get().path(name);
-}
 
 bool loaded(const std::string& library)
 {

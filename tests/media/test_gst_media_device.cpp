@@ -26,17 +26,12 @@
 using media::GstMediaDevice;
 using media::MediaDeviceError;
 using media::Mode;
+using mediatest::fixture;
+using mediatest::kFakeOutput;
 using mediatest::MediaFixtures;
 using namespace std::chrono_literals;
 
 namespace {
-
-const char* const kFakeOutput = "fakesink sync=true";
-
-std::string fixture(const std::string& name)
-{
-    return MediaFixtures::get().path(name);
-}
 
 // Polls the device the way the player's timer does; the bound only keeps a broken device from hanging.
 template <typename Condition>
