@@ -1,6 +1,7 @@
 # Sourced by the benchmarks that drive the real program as a user does, under the test session's X display:
 # a copy of the built player (with its media module beside it) in a folder of its own, whose remembered
 # playlist it is told to load, its buttons pressed with xdotool, its figures read from /proc.
+# PLAYER_BUILD names the folder of the built player; PLAYER_WRAPPER, a command to start it with (e.g. "env X=1").
 
 player_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -16,7 +17,7 @@ player_start() {
   cp "$built/vivarido" "$built/vivarido-gstreamer.so" "$folder/"
   printf '%s\r\n' "$@" > "$folder/tunzel.msl"
   # Its output goes to a file: inside $(...) the player must not hold the caller's pipe open.
-  "$folder/vivarido" >>"$folder/output.txt" 2>&1 &
+  ${PLAYER_WRAPPER:-} "$folder/vivarido" >>"$folder/output.txt" 2>&1 &
   player_pid=$!
   local question
   question=$(player_wait_for_window "^Confirm\$")

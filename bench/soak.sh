@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A long session on a busy machine: the real player, a playlist of short MIDI, WAVE and MP3 files, NEXT
-# pressed PRESSES times (400) while two busy loops run beside it. Resident memory (RSS), threads and open
-# files after press 60 and after the last press; they should stay flat.
+# pressed PRESSES times (399) while two busy loops run beside it. Resident memory (RSS), threads and open
+# files after press 60 and after the last press, when songs of the same kind play; they should stay flat.
 # Needs the test session's X display and sound server:  bash scripts/test-session.sh bash bench/soak.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/real_player.sh"
-presses=${PRESSES:-400}
+presses=${PRESSES:-399}
 interval=${INTERVAL:-0.7}  # seconds between presses: each song has started before the next press
 
 work=$(mktemp -d)
