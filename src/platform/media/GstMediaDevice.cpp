@@ -288,10 +288,9 @@ void GstMediaDevice::preroll()
 
 void GstMediaDevice::showPicturesInWindow()
 {
-    if (!videoSinkProbed_) {
+    // Found once; a display that could not be opened is asked again at the next medium with pictures.
+    if (videoSinkFactory_.empty())
         videoSinkFactory_ = workingVideoSinkFactory();
-        videoSinkProbed_ = true;
-    }
     if (videoSinkFactory_.empty())
         return;
     GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr);

@@ -89,7 +89,6 @@ private:
 
     GstMediaDeviceOptions options_;
     std::uintptr_t windowId_ = 0;
-    bool videoSinkProbed_ = false;
     std::string videoSinkFactory_;  // empty: pictures go nowhere
 
     GstElement* pipeline_ = nullptr;
