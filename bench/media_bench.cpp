@@ -1,6 +1,7 @@
 // Benchmark driver for the media device: plays a medium as the player does, and times the first sound.
 //
 //   vivarido_media_bench play FILE [SINK]           open, play to the end, polling like the player's timer
+//   vivarido_media_bench play-cd DEVICE             the same with the disc in DEVICE (a drive or a CUE image)
 //   vivarido_media_bench first-sound MONITOR -- COMMAND [ARG...]
 //       records the sound server's MONITOR source, starts COMMAND, and prints the milliseconds until
 //       the first non-silent sample arrives; then stops COMMAND.
@@ -22,12 +23,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int play(const std::string& file, const std::string& sink)
+// Plays a file, or with `cdDevice` set the disc in that drive (or BIN/CUE image), to its end.
+int play(const std::string& file, const std::string& sink, const std::string& cdDevice = {})
 {
+    media::GstMediaDeviceOptions options;
+    if (!sink.empty())
+        options.audioSink = sink;
+    if (!cdDevice.empty())
+        options.cdDevice = cdDevice;
     // As the player gets its device: from the module, loaded when the first medium opens.
-    const auto device = media::loadGstMediaDevice(
-        VIVARIDO_GST_MODULE, sink.empty() ? media::GstMediaDeviceOptions{} : media::GstMediaDeviceOptions{sink, "/dev/cdrom"});
-    device->openFile(file);
+    const auto device = media::loadGstMediaDevice(VIVARIDO_GST_MODULE, options);
+    if (cdDevice.empty())
+        device->openFile(file);
+    else
+        device->openCD();
     device->play();
     // The player reads the device's state from a timer tick; do the same, a few times a second.
     while (device->mode() == media::Mode::Playing)
@@ -115,12 +124,14 @@ int main(int argc, char** argv)
     try {
         if (args.size() >= 2 && args[0] == "play")
             return play(args[1], args.size() >= 3 ? args[2] : std::string());
+        if (args.size() >= 2 && args[0] == "play-cd")
+            return play({}, {}, args[1]);
         if (args.size() >= 4 && args[0] == "first-sound" && args[2] == "--")
             return firstSound(args[1], std::vector<std::string>(args.begin() + 3, args.end()));
     } catch (const media::MediaDeviceError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s play FILE [SINK] | first-sound MONITOR -- COMMAND [ARG...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s play FILE [SINK] | play-cd DEVICE | first-sound MONITOR -- COMMAND [ARG...]\n", argv[0]);
     return 2;
 }

@@ -1,8 +1,12 @@
 // Media files for the media device tests, made at test time with sox and ffmpeg.
 #include "media/MediaFixtures.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -60,6 +64,36 @@ void run(const std::string& program, const std::vector<std::string>& arguments)
         throw std::runtime_error(program + " failed: " + process.readAll().toStdString());
 }
 
+namespace {
+constexpr char kFixturesVariable[] = "VIVARIDO_MEDIA_FIXTURES";
+}
+
+bool inChildProcess()
+{
+    return std::getenv(kFixturesVariable) != nullptr;
+}
+
+ChildRun rerunInChild(const std::vector<std::pair<std::string, std::string>>& extra)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFixturesVariable), QString::fromStdString(MediaFixtures::get().dir()));
+    for (const auto& [name, value] : extra)
+        env.insert(QString::fromStdString(name), QString::fromStdString(value));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test->test_suite_name()) +
+                 QLatin1Char('.') + QString::fromLatin1(test->name())});
+    ChildRun run;
+    const bool finished = child.waitForFinished(60000);
+    run.output = child.readAll().toStdString();
+    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                 run.output.find("[  PASSED  ] 1 test") != std::string::npos;
+    return run;
+}
+
 const MediaFixtures& MediaFixtures::get()
 {
     static MediaFixtures fixtures;
@@ -68,7 +102,7 @@ const MediaFixtures& MediaFixtures::get()
 
 MediaFixtures::MediaFixtures()
 {
-    if (const char* given = std::getenv("VIVARIDO_MEDIA_FIXTURES")) {
+    if (const char* given = std::getenv(kFixturesVariable)) {
         dir_ = given;
         return;
     }

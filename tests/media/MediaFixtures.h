@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mediatest {
@@ -11,6 +12,16 @@ std::string midiFileBytes(const std::vector<int>& notes);
 
 // Runs a program and waits (bounded); throws std::runtime_error when it fails.
 void run(const std::string& program, const std::vector<std::string>& arguments);
+
+// Runs the current test again in a child process of this test program, sharing the fixtures, with `extra`
+// added to its environment: for what a process does only once (GLib reads its data folders once, a
+// library stays loaded). The child is the one for which inChildProcess() is true.
+struct ChildRun {
+    bool passed = false;
+    std::string output;
+};
+ChildRun rerunInChild(const std::vector<std::pair<std::string, std::string>>& extra = {});
+bool inChildProcess();
 
 // The folder of fixtures, made on first use and removed when the test program ends.
 // A child test process reuses its parent's folder, handed over in VIVARIDO_MEDIA_FIXTURES.
@@ -34,5 +45,14 @@ private:
     std::string dir_;
     bool owned_ = false;
 };
+
+// A fixture's path.
+inline std::string fixture(const std::string& name)
+{
+    return MediaFixtures::get().path(name);
+}
+
+// A sound output that keeps time but sounds nowhere.
+inline constexpr const char* kFakeOutput = "fakesink sync=true";
 
 }  // namespace mediatest

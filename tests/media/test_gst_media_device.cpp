@@ -5,9 +5,7 @@
 #include "platform/media/GstMediaDevice.h"
 #include "platform/vcl/MediaPlayer.h"
 
-#include <QCoreApplication>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,17 +26,12 @@
 using media::GstMediaDevice;
 using media::MediaDeviceError;
 using media::Mode;
+using mediatest::fixture;
+using mediatest::kFakeOutput;
 using mediatest::MediaFixtures;
 using namespace std::chrono_literals;
 
 namespace {
-
-const char* const kFakeOutput = "fakesink sync=true";
-
-std::string fixture(const std::string& name)
-{
-    return MediaFixtures::get().path(name);
-}
 
 // Polls the device the way the player's timer does; the bound only keeps a broken device from hanging.
 template <typename Condition>
@@ -382,7 +375,7 @@ TEST(MidPlayError, EndsTheMediumInsteadOfHangingInPlay)
 
 TEST(MidiWithoutSoundFont, SaysThatNoSoundFontIsInstalled)
 {
-    if (std::getenv("VIVARIDO_MEDIA_FIXTURES") != nullptr) {  // the child
+    if (mediatest::inChildProcess()) {
         GstMediaDevice device{{kFakeOutput}};
         try {
             device.openFile(fixture("tune.mid"));
@@ -394,18 +387,8 @@ TEST(MidiWithoutSoundFont, SaysThatNoSoundFontIsInstalled)
         EXPECT_FALSE(device.isOpen());
         return;
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VIVARIDO_MEDIA_FIXTURES"), QString::fromStdString(MediaFixtures::get().dir()));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(fixture("no-data-dirs")));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=MidiWithoutSoundFont.SaysThatNoSoundFontIsInstalled")});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const auto child = mediatest::rerunInChild({{"XDG_DATA_DIRS", fixture("no-data-dirs")}});
+    EXPECT_TRUE(child.passed) << child.output;
 }
 
 // ---------------------------------------------------------------------------------------------

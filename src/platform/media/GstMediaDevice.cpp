@@ -7,6 +7,7 @@
 #include <gst/video/videooverlay.h>
 
 #include <fcntl.h>
+#include <omp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,14 +43,40 @@ using GErrorPtr = std::unique_ptr<GError, Deleter<GError, freeError>>;
 using MessagePtr = std::unique_ptr<GstMessage, Deleter<GstMessage, unrefMessage>>;
 using ObjectPtr = std::unique_ptr<GstObject, Deleter<GstObject, unrefObject>>;
 
+// Decoders preferred over GStreamer's own ranking. libav's MP3 decoder has the same rank as the dedicated
+// one and wins by name, and loading libav maps some 140 further libraries (over 30 MB while an MP3 plays).
+// A format with no dedicated decoder (WMA) still goes to libav, which is then loaded for it alone; a
+// decoder that is not installed leaves the choice to GStreamer.
+struct PreferredDecoder {
+    const char* feature;
+    GstRank rank;
+};
+constexpr PreferredDecoder kPreferredDecoders[] = {
+    {"mpg123audiodec", GST_RANK_PRIMARY},  // MP3
+    // MIDI and karaoke: the synthesizer whose gain and level the device sets, ahead of any other.
+    {"fluiddec", GST_RANK_PRIMARY},
+};
+
+void preferDedicatedDecoders()
+{
+    for (const auto& preferred : kPreferredDecoders) {
+        if (GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), preferred.feature)) {
+            gst_plugin_feature_set_rank(feature, preferred.rank);
+            gst_object_unref(feature);
+        }
+    }
+}
+
 void initGstreamer()
 {
     static const std::string failure = [] {
         GError* error = nullptr;
-        if (gst_init_check(nullptr, nullptr, &error))
-            return std::string();
-        GErrorPtr owned(error);
-        return std::string("GStreamer could not start: ") + (error ? error->message : "unknown reason");
+        if (!gst_init_check(nullptr, nullptr, &error)) {
+            GErrorPtr owned(error);
+            return std::string("GStreamer could not start: ") + (error ? error->message : "unknown reason");
+        }
+        preferDedicatedDecoders();
+        return std::string();
     }();
     if (!failure.empty())
         throw MediaDeviceError(failure);
@@ -103,6 +130,22 @@ GstBusSyncReply attachWindow(GstBus*, GstMessage* message, gpointer windowId)
                                         reinterpret_cast<guintptr>(windowId));
     gst_message_unref(message);
     return GST_BUS_DROP;
+}
+
+bool madeBy(GstElement* element, const char* factoryName)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory != nullptr && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), factoryName) == 0;
+}
+
+// Runs on the streaming thread that sets the element up, the same thread that then loads the synthesizer's
+// sound font. fluidsynth loads it with a team of OpenMP workers, which stay with that (pooled, long-lived)
+// thread for good: a session of MIDI songs would gather idle workers. One thread loads a font as well.
+// It touches nothing of the program's.
+void limitSynthesizerThreads(GstElement*, GstElement* element, gpointer)
+{
+    if (madeBy(element, "fluiddec"))
+        omp_set_num_threads(1);
 }
 
 std::string fileError(const std::string& fileName, const char* what)
@@ -181,8 +224,7 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
         throw MediaDeviceError("GStreamer's playbin element is not installed.");
     gst_object_ref_sink(pipeline_);
     bus_ = gst_element_get_bus(pipeline_);
-    if (!videoSinkFactory_.empty())
-        gst_bus_set_sync_handler(bus_, attachWindow, reinterpret_cast<gpointer>(windowId_), nullptr);
+    g_signal_connect(pipeline_, "element-setup", G_CALLBACK(limitSynthesizerThreads), nullptr);
     isCD_ = isCD;
 
     GError* error = nullptr;
@@ -192,51 +234,76 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
         failOpen("The sound output \"" + options_.audioSink + "\" cannot be made: " +
                  (error ? error->message : "unknown reason"));
     }
-    g_object_set(pipeline_, "audio-sink", audioSink, "video-sink", makeVideoSink(), "uri", uri.c_str(),
+    // Pictures go nowhere until the medium turns out to have some: an audio file then never loads the
+    // window's sink, its X libraries or its display connection.
+    g_object_set(pipeline_, "audio-sink", audioSink, "video-sink", makeDiscardingVideoSink(), "uri", uri.c_str(),
                  nullptr);
-
-    const GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-    if (change != GST_STATE_CHANGE_SUCCESS && change != GST_STATE_CHANGE_NO_PREROLL) {
-        const auto bound = isCD ? kCDOpenBound : kFileOpenBound;
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        const auto types = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR |
-                                                       GST_MESSAGE_ELEMENT);
-        std::string missingCaps;
-        for (bool ready = false; !ready;) {
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                deadline - std::chrono::steady_clock::now());
-            MessagePtr message(left.count() > 0
-                                   ? gst_bus_timed_pop_filtered(bus_, static_cast<GstClockTime>(left.count()),
-                                                                types)
-                                   : nullptr);
-            if (!message)
-                failOpen("The medium did not become ready within " + std::to_string(bound.count()) +
-                         " seconds.");
-            switch (GST_MESSAGE_TYPE(message.get())) {
-            case GST_MESSAGE_ASYNC_DONE:
-                ready = true;
-                break;
-            case GST_MESSAGE_ERROR:
-                failOpen(openErrorText(message.get(), missingCaps));
-            default:
-                if (const std::string caps = capsNameOfMissingPlugin(message.get()); !caps.empty())
-                    missingCaps = caps;
-                break;
-            }
-        }
-    }
+    preroll();
 
     gint audioStreams = 0;
     gint videoStreams = 0;
     g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
     if (audioStreams == 0 && videoStreams == 0)
         failOpen("The medium holds neither sound nor pictures.");
+    if (videoStreams > 0 && windowId_ != 0)
+        showPicturesInWindow();
     if (isCD_)
         prepareCD();
     prepareMidi();
     mode_ = Mode::Stopped;
     atEnd_ = false;
     lastPositionMs_ = 0;
+}
+
+void GstMediaDevice::preroll()
+{
+    const GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL)
+        return;
+    const auto bound = isCD_ ? kCDOpenBound : kFileOpenBound;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto types =
+        static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT);
+    std::string missingCaps;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+        MessagePtr message(left.count() > 0
+                               ? gst_bus_timed_pop_filtered(bus_, static_cast<GstClockTime>(left.count()), types)
+                               : nullptr);
+        if (!message)
+            failOpen("The medium did not become ready within " + std::to_string(bound.count()) + " seconds.");
+        switch (GST_MESSAGE_TYPE(message.get())) {
+        case GST_MESSAGE_ASYNC_DONE:
+            return;
+        case GST_MESSAGE_ERROR:
+            failOpen(openErrorText(message.get(), missingCaps));
+        default:
+            if (const std::string caps = capsNameOfMissingPlugin(message.get()); !caps.empty())
+                missingCaps = caps;
+            break;
+        }
+    }
+}
+
+void GstMediaDevice::showPicturesInWindow()
+{
+    // Found once; a display that could not be opened is asked again at the next medium with pictures.
+    if (videoSinkFactory_.empty())
+        videoSinkFactory_ = workingVideoSinkFactory();
+    if (videoSinkFactory_.empty())
+        return;
+    GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr);
+    if (sink == nullptr)
+        return;
+    // The sink is chosen before the pipeline starts, so the medium starts again with it; only media with
+    // pictures pay for this second start.
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_bus_set_flushing(bus_, TRUE);
+    gst_bus_set_flushing(bus_, FALSE);
+    gst_bus_set_sync_handler(bus_, attachWindow, reinterpret_cast<gpointer>(windowId_), nullptr);
+    g_object_set(pipeline_, "video-sink", sink, nullptr);
+    preroll();
 }
 
 void GstMediaDevice::failOpen(const std::string& text)
@@ -347,9 +414,7 @@ void GstMediaDevice::prepareMidi()
         it,
         [](const GValue* item, gpointer found) {
             auto* element = GST_ELEMENT(g_value_get_object(item));
-            GstElementFactory* factory = gst_element_get_factory(element);
-            if (factory != nullptr &&
-                std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fluiddec") == 0) {
+            if (madeBy(element, "fluiddec")) {
                 g_object_set(element, "synth-gain", kMidiGain, nullptr);
                 *static_cast<bool*>(found) = true;
             }
@@ -369,14 +434,8 @@ void GstMediaDevice::applySynthLevel()
                  level.muted ? TRUE : FALSE, nullptr);
 }
 
-GstElement* GstMediaDevice::makeVideoSink() const
+GstElement* GstMediaDevice::makeDiscardingVideoSink()
 {
-    if (!videoSinkFactory_.empty()) {
-        // The window is handed over only when the first picture comes (attachWindow): a sink that has it
-        // from the start paints it black, also for a medium without pictures.
-        if (GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr))
-            return sink;
-    }
     // Pictures nobody is to see still need a sink, or playbin would open a window of its own.
     GstElement* sink = gst_element_factory_make("fakesink", nullptr);
     g_object_set(sink, "sync", TRUE, nullptr);
@@ -385,15 +444,12 @@ GstElement* GstMediaDevice::makeVideoSink() const
 
 void GstMediaDevice::setDisplayWindow(std::uintptr_t windowId)
 {
-    if (windowId == windowId_)
-        return;
     windowId_ = windowId;
-    videoSinkFactory_.clear();
-    if (windowId == 0)
-        return;
-    initGstreamer();
-    // Probed once here rather than at each open: the XVideo sink needs an extension that virtual
-    // displays lack, and an audio file should not pay for finding that out.
+}
+
+std::string GstMediaDevice::workingVideoSinkFactory()
+{
+    // The XVideo sink needs an extension that virtual displays lack: try it before the plain X sink.
     for (const char* name : {"xvimagesink", "ximagesink"}) {
         GstElement* sink = gst_element_factory_make(name, nullptr);
         if (sink == nullptr)
@@ -402,11 +458,10 @@ void GstMediaDevice::setDisplayWindow(std::uintptr_t windowId)
         const bool works = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
         gst_element_set_state(sink, GST_STATE_NULL);
         gst_object_unref(sink);
-        if (works) {
-            videoSinkFactory_ = name;
-            return;
-        }
+        if (works)
+            return name;
     }
+    return {};
 }
 
 void GstMediaDevice::release()

@@ -63,6 +63,9 @@ public:
 private:
     // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
     void openUri(const std::string& uri, bool isCD);
+    void preroll();
+    // Starts the medium again with a sink that draws into the display window, if one works here.
+    void showPicturesInWindow();
     // Lets go of the medium and the pipeline playing it.
     void release();
     [[noreturn]] void failOpen(const std::string& text);
@@ -74,7 +77,9 @@ private:
     // Tunes the MIDI synthesizer, if the medium is played by one, and makes it follow the synth level.
     void prepareMidi();
     void applySynthLevel();
-    GstElement* makeVideoSink() const;
+    static GstElement* makeDiscardingVideoSink();
+    // The first of the X sinks that can open the display; empty when none can.
+    static std::string workingVideoSinkFactory();
     void requireOpen() const;
     void requireMedium() const;  // open, and not with the drive's door open
     // Reads what GStreamer's threads have posted since the last call; the end of the medium arrives here.

@@ -1,6 +1,7 @@
 #include "platform/media/GstMediaModule.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace media {
@@ -17,6 +18,14 @@ std::string gstModulePath(const std::string& executable)
 
 std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options)
 {
+    // Memory that playing frees must go back to the system, or a long session grows song by song.
+    // GStreamer's streaming threads come and go with every medium, and each would take a malloc arena of
+    // its own that keeps its memory: from here on new threads share the arenas made so far.
+    mallopt(M_ARENA_MAX, 2);
+    // Large blocks (the synthesizer's sound font, some 6 MB a MIDI song) are mapped and unmapped on their
+    // own. Left to itself, glibc raises this threshold after the first such block is freed and puts the
+    // next ones in the heaps, where their memory stays with the process once freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // Never closed: GStreamer and its plugins cannot be unloaded safely.
     void* module = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
