@@ -1,12 +1,9 @@
 // Media files for the media device tests, made at test time with sox and ffmpeg.
 #include "media/MediaFixtures.h"
 
-#include <QCoreApplication>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -68,30 +65,11 @@ namespace {
 constexpr char kFixturesVariable[] = "VIVARIDO_MEDIA_FIXTURES";
 }
 
-bool inChildProcess()
+isolated::ChildRun rerunInChild(const isolated::Variables& extra)
 {
-    return std::getenv(kFixturesVariable) != nullptr;
-}
-
-ChildRun rerunInChild(const std::vector<std::pair<std::string, std::string>>& extra)
-{
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFixturesVariable), QString::fromStdString(MediaFixtures::get().dir()));
-    for (const auto& [name, value] : extra)
-        env.insert(QString::fromStdString(name), QString::fromStdString(value));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test->test_suite_name()) +
-                 QLatin1Char('.') + QString::fromLatin1(test->name())});
-    ChildRun run;
-    const bool finished = child.waitForFinished(60000);
-    run.output = child.readAll().toStdString();
-    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                 run.output.find("[  PASSED  ] 1 test") != std::string::npos;
-    return run;
+    isolated::Variables variables = extra;
+    variables.emplace_back(kFixturesVariable, MediaFixtures::get().dir());
+    return isolated::rerunFresh(variables);
 }
 
 const MediaFixtures& MediaFixtures::get()

@@ -1,6 +1,8 @@
 // Media files for the media device tests, made at test time with sox and ffmpeg.
 #pragma once
 
+#include "support/Isolated.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,15 +15,9 @@ std::string midiFileBytes(const std::vector<int>& notes);
 // Runs a program and waits (bounded); throws std::runtime_error when it fails.
 void run(const std::string& program, const std::vector<std::string>& arguments);
 
-// Runs the current test again in a child process of this test program, sharing the fixtures, with `extra`
-// added to its environment: for what a process does only once (GLib reads its data folders once, a
-// library stays loaded). The child is the one for which inChildProcess() is true.
-struct ChildRun {
-    bool passed = false;
-    std::string output;
-};
-ChildRun rerunInChild(const std::vector<std::pair<std::string, std::string>>& extra = {});
-bool inChildProcess();
+// Runs the current test again in a fresh child process that shares these fixtures, with `extra` added to
+// its environment (see isolated::rerunFresh); the child is the one where isolated::inChild() is true.
+isolated::ChildRun rerunInChild(const isolated::Variables& extra = {});
 
 // The folder of fixtures, made on first use and removed when the test program ends.
 // A child test process reuses its parent's folder, handed over in VIVARIDO_MEDIA_FIXTURES.

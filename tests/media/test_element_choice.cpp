@@ -57,7 +57,7 @@ class WhatAMediumLoads : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(WhatAMediumLoads, OnlyWhatPlaysIt)
 {
-    if (!mediatest::inChildProcess()) {
+    if (!isolated::inChild()) {
         const auto child = mediatest::rerunInChild();
         EXPECT_TRUE(child.passed) << child.output;
         return;
@@ -101,7 +101,7 @@ TEST(DedicatedDecoderMissing, TheMediumPlaysThroughWhatGStreamerOffers)
     GstPlugin* plugin = gst_registry_find_plugin(gst_registry_get(), "mpg123");
     if (plugin == nullptr)
         GTEST_SKIP() << "the dedicated MP3 decoder is not installed, so every other test covers this";
-    if (!mediatest::inChildProcess()) {
+    if (!isolated::inChild()) {
         gst_object_unref(plugin);
         const auto child = mediatest::rerunInChild();
         EXPECT_TRUE(child.passed) << child.output;

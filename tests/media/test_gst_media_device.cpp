@@ -375,7 +375,7 @@ TEST(MidPlayError, EndsTheMediumInsteadOfHangingInPlay)
 
 TEST(MidiWithoutSoundFont, SaysThatNoSoundFontIsInstalled)
 {
-    if (mediatest::inChildProcess()) {
+    if (isolated::inChild()) {
         GstMediaDevice device{{kFakeOutput}};
         try {
             device.openFile(fixture("tune.mid"));

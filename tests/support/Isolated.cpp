@@ -33,11 +33,6 @@ std::string currentTest()
     return std::string(test->test_suite_name()) + "." + test->name();
 }
 
-bool inChild()
-{
-    const char* marked = std::getenv(kMarker);
-    return marked != nullptr && currentTest() == marked;
-}
 
 // Writes a whole text to a file; only calls that are safe between fork and exec.
 bool writeAll(const char* path, const std::string& text)
@@ -69,10 +64,20 @@ bool dropPrivileges(uid_t user, gid_t userGroup)
            ::setresuid(user, user, user) == 0;
 }
 
-enum class Change { Unprivileged, PrivateMounts };
+enum class Change { Fresh, Unprivileged, PrivateMounts };
 
-// Returns the child's exit status, or -1 when it did not end in time or could not start.
-int runChild(Change change, std::chrono::seconds bound)
+// Reads what is there to read on a descriptor that does not block.
+void drain(int fd, std::string& into)
+{
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        into.append(buffer, static_cast<std::size_t>(got));
+}
+
+// Runs the current test again in a child process of this test program, changed as asked and with the
+// variables added to its environment; its output is kept.
+ChildRun runChild(Change change, std::chrono::seconds bound, const Variables& variables = {})
 {
     // Everything the child needs is made before the fork: after it, in a program with threads, only
     // system calls are safe until the new program runs.
@@ -89,6 +94,8 @@ int runChild(Change change, std::chrono::seconds bound)
             continue;
         environment.push_back(variable);
     }
+    for (const auto& [name, value] : variables)
+        environment.push_back(name + "=" + value);
     environment.push_back(std::string(kMarker) + "=" + test);
     std::vector<char*> argv;
     for (auto& argument : arguments)
@@ -102,16 +109,19 @@ int runChild(Change change, std::chrono::seconds bound)
     const gid_t userGroup = nogroup();
     const std::string uidMap = "0 " + std::to_string(::getuid()) + " 1";
     const std::string gidMap = "0 " + std::to_string(::getgid()) + " 1";
-    if (self < 0)
-        return -1;
+    int output[2];
+    if (self < 0 || ::pipe2(output, O_CLOEXEC) != 0)
+        return {false, "the child could not be made"};
 
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
+        if (::dup2(output[1], STDOUT_FILENO) < 0 || ::dup2(output[1], STDERR_FILENO) < 0)
+            ::_exit(127);
         if (change == Change::Unprivileged) {
             if (!dropPrivileges(user, userGroup))
                 ::_exit(125);
-        } else {
+        } else if (change == Change::PrivateMounts) {
             // Root makes its own table; another user makes one inside a user namespace of its own.
             if (::unshare(CLONE_NEWNS) != 0
                 && (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeAll("/proc/self/setgroups", "deny")
@@ -127,45 +137,69 @@ int runChild(Change change, std::chrono::seconds bound)
         ::_exit(127);
     }
     ::close(self);
-    if (child < 0)
-        return -1;
+    ::close(output[1]);
+    if (child < 0) {
+        ::close(output[0]);
+        return {false, "the child could not be made"};
+    }
+    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
 
+    ChildRun run;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
+        drain(output[0], run.output);
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            ADD_FAILURE() << test << " did not end within " << bound.count() << " s in its child process";
-            return -1;
+            ::close(output[0]);
+            run.output += "\n" + test + " did not end within " + std::to_string(bound.count()) + " s";
+            return run;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    drain(output[0], run.output);
+    ::close(output[0]);
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.passed = exitCode == 0 && run.output.find("[  PASSED  ] 1 test") != std::string::npos;
+    if (exitCode == 125 || exitCode == 126 || exitCode == 127)
+        run.output += "\nthe child could not start (125: no unprivileged user, 126: no private mount table, "
+                      "127: cannot start)";
+    return run;
 }
 
-bool rerun(Change change, std::chrono::seconds bound, const char* what)
+bool rerun(Change change, std::chrono::seconds bound)
 {
     if (inChild())
         return false;
-    const int status = runChild(change, bound);
-    EXPECT_EQ(status, 0) << "the test failed in its child process, " << what
-                         << " (125: no unprivileged user, 126: no private mount table, 127: cannot start)";
+    const ChildRun run = runChild(change, bound);
+    EXPECT_TRUE(run.passed) << "the test in its child process:\n" << run.output;
     return true;
 }
 
 }  // namespace
 
+bool inChild()
+{
+    const char* marked = std::getenv(kMarker);
+    return marked != nullptr && currentTest() == marked;
+}
+
 bool rerunUnprivileged(std::chrono::seconds bound)
 {
     if (::geteuid() != 0)
         return false;  // already a user whom permission bits stop
-    return rerun(Change::Unprivileged, bound, "run as nobody");
+    return rerun(Change::Unprivileged, bound);
 }
 
 bool rerunWithPrivateMounts(std::chrono::seconds bound)
 {
-    return rerun(Change::PrivateMounts, bound, "run with a private mount table");
+    return rerun(Change::PrivateMounts, bound);
+}
+
+ChildRun rerunFresh(const Variables& variables, std::chrono::seconds bound)
+{
+    return runChild(Change::Fresh, bound, variables);
 }
 
 uid_t unprivilegedUid()

@@ -13,8 +13,21 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace isolated {
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// What a test run again in a child process printed, and whether it passed there.
+struct ChildRun {
+    bool passed = false;
+    std::string output;
+};
+
+// True in the child process that runs the current test again.
+bool inChild();
 
 // As an unprivileged user (nobody), when this process is root.
 bool rerunUnprivileged(std::chrono::seconds bound = std::chrono::seconds(60));
@@ -22,6 +35,11 @@ bool rerunUnprivileged(std::chrono::seconds bound = std::chrono::seconds(60));
 // With a private mount table. A child that has not ended within `bound` is killed and the test fails: for a
 // test that must not hang, that is the failure.
 bool rerunWithPrivateMounts(std::chrono::seconds bound = std::chrono::seconds(60));
+
+// In a fresh process of this test program with the variables added to its environment: for what a process
+// takes in only once (GLib reads its data folders once; a library, once loaded, stays). The caller looks at
+// the outcome; the child is the one where inChild() is true.
+ChildRun rerunFresh(const Variables& variables = {}, std::chrono::seconds bound = std::chrono::seconds(60));
 
 // The user that unprivileged parts run as: nobody when this process is root, else this process's own.
 uid_t unprivilegedUid();
