@@ -211,7 +211,8 @@ TEST(Drives, ADeadMountIsListedWithoutATouchAndEnteringItIsGivenUp)
     FolderTree tree;
     tree.folder("dead");
     const DeadMount dead(tree.path("dead"));
-    ASSERT_TRUE(dead.mounted()) << dead.failure();
+    if (!dead.mounted())
+        GTEST_SKIP() << "this machine lets no test mount a file system in user space: " << dead.failure();
 
     const auto drives = vcl::mountedDrives();
     EXPECT_TRUE(std::any_of(drives.begin(), drives.end(),

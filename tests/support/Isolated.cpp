@@ -111,7 +111,7 @@ ChildRun runChild(Change change, std::chrono::seconds bound, const Variables& va
     const std::string gidMap = "0 " + std::to_string(::getgid()) + " 1";
     int output[2];
     if (self < 0 || ::pipe2(output, O_CLOEXEC) != 0)
-        return {false, "the child could not be made"};
+        return {false, -1, "the child could not be made"};
 
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -140,7 +140,7 @@ ChildRun runChild(Change change, std::chrono::seconds bound, const Variables& va
     ::close(output[1]);
     if (child < 0) {
         ::close(output[0]);
-        return {false, "the child could not be made"};
+        return {false, -1, "the child could not be made"};
     }
     ::fcntl(output[0], F_SETFL, O_NONBLOCK);
 
@@ -160,9 +160,9 @@ ChildRun runChild(Change change, std::chrono::seconds bound, const Variables& va
     }
     drain(output[0], run.output);
     ::close(output[0]);
-    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.passed = exitCode == 0 && run.output.find("[  PASSED  ] 1 test") != std::string::npos;
-    if (exitCode == 125 || exitCode == 126 || exitCode == 127)
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.passed = run.exitCode == 0 && run.output.find("[  PASSED  ] 1 test") != std::string::npos;
+    if (run.exitCode == 125 || run.exitCode == 126 || run.exitCode == 127)
         run.output += "\nthe child could not start (125: no unprivileged user, 126: no private mount table, "
                       "127: cannot start)";
     return run;
@@ -173,6 +173,12 @@ bool rerun(Change change, std::chrono::seconds bound)
     if (inChild())
         return false;
     const ChildRun run = runChild(change, bound);
+    // A machine without what the child needs (a private mount table, a file system in user space) cannot
+    // run the test at all; that is no failure of the program's.
+    if (run.exitCode == 126 || run.output.find("[  SKIPPED ] 1 test") != std::string::npos) {
+        [&] { GTEST_SKIP() << "skipped in its child process:\n" << run.output; }();
+        return true;
+    }
     EXPECT_TRUE(run.passed) << "the test in its child process:\n" << run.output;
     return true;
 }

@@ -23,6 +23,7 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 // What a test run again in a child process printed, and whether it passed there.
 struct ChildRun {
     bool passed = false;
+    int exitCode = -1;
     std::string output;
 };
 
