@@ -15,7 +15,8 @@ trap cleanup EXIT
 # A free display number: the first without a lock file.
 display=90
 while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do display=$((display + 1)); done
-Xvfb ":${display}" -screen 0 1024x768x24 -nolisten tcp >"$session/xvfb.log" 2>&1 &
+# -noreset: a client connecting just as the last one leaves would otherwise find the server resetting.
+Xvfb ":${display}" -screen 0 1024x768x24 -nolisten tcp -noreset >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=":${display}"
 

@@ -632,8 +632,9 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             return;
         server = new QProcess;
-        // Xvfb picks a free display number and writes it to the descriptor given.
-        server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+        // Xvfb picks a free display number and writes it to the descriptor given. It must not reset when its
+        // last client goes: a sink connecting while it does would find no display.
+        server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                                                QStringLiteral("-screen"), QStringLiteral("0"),
                                                QStringLiteral("320x240x24"), QStringLiteral("-nolisten"),
                                                QStringLiteral("tcp")});
