@@ -106,6 +106,7 @@ void MediaFixtures::make()
     run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440", "gain", "-6"});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "libmp3lame", "-b:a", "128k", path("tone.mp3")});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "wmav2", path("tone.wma")});
+    run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "adpcm_ima_wav", path("adpcm.wav")});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-metadata", "title=Evening Tone", "-metadata",
                    "artist=The Testers", "-metadata", "album=Fixtures", "-c:a", "libmp3lame", "-b:a", "128k",
                    path("tagged.mp3")});

@@ -1,6 +1,8 @@
 // The real media device: local files and audio CDs played through GStreamer's playbin.
 #include "platform/media/GstMediaDevice.h"
 
+#include "platform/media/GstPluginChoice.h"
+
 #include <cdio/cdio.h>
 #include <gst/audio/gstaudiocdsrc.h>
 #include <gst/gst.h>
@@ -71,7 +73,7 @@ void initGstreamer()
 {
     static const std::string failure = [] {
         GError* error = nullptr;
-        if (!gst_init_check(nullptr, nullptr, &error)) {
+        if (!initGstreamerWithLeanPlugins(&error)) {
             GErrorPtr owned(error);
             return std::string("GStreamer could not start: ") + (error ? error->message : "unknown reason");
         }
@@ -219,6 +221,16 @@ void GstMediaDevice::openCD()
 
 void GstMediaDevice::openUri(const std::string& uri, bool isCD)
 {
+    if (tryOpenUri(uri, isCD))
+        return;
+    release();
+    letAllPluginsIn();
+    preferDedicatedDecoders();
+    tryOpenUri(uri, isCD);
+}
+
+bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
+{
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (pipeline_ == nullptr)
         throw MediaDeviceError("GStreamer's playbin element is not installed.");
@@ -238,28 +250,30 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
     // window's sink, its X libraries or its display connection.
     g_object_set(pipeline_, "audio-sink", audioSink, "video-sink", makeDiscardingVideoSink(), "uri", uri.c_str(),
                  nullptr);
-    preroll();
+    if (!preroll())
+        return false;
 
     gint audioStreams = 0;
     gint videoStreams = 0;
     g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
     if (audioStreams == 0 && videoStreams == 0)
         failOpen("The medium holds neither sound nor pictures.");
-    if (videoStreams > 0 && windowId_ != 0)
-        showPicturesInWindow();
+    if (videoStreams > 0 && windowId_ != 0 && !showPicturesInWindow())
+        return false;
     if (isCD_)
         prepareCD();
     prepareMidi();
     mode_ = Mode::Stopped;
     atEnd_ = false;
     lastPositionMs_ = 0;
+    return true;
 }
 
-void GstMediaDevice::preroll()
+bool GstMediaDevice::preroll()
 {
     const GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL)
-        return;
+        return true;
     const auto bound = isCD_ ? kCDOpenBound : kFileOpenBound;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     const auto types =
@@ -273,10 +287,14 @@ void GstMediaDevice::preroll()
                                : nullptr);
         if (!message)
             failOpen("The medium did not become ready within " + std::to_string(bound.count()) + " seconds.");
+        // A plug-in that is missing may be one GStreamer was not started with: a stream left out (pictures
+        // without their decoder) counts as much as a medium that cannot play at all.
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ASYNC_DONE:
-            return;
+            return missingCaps.empty() || allPluginsKnown();
         case GST_MESSAGE_ERROR:
+            if (!missingCaps.empty() && !allPluginsKnown())
+                return false;
             failOpen(openErrorText(message.get(), missingCaps));
         default:
             if (const std::string caps = capsNameOfMissingPlugin(message.get()); !caps.empty())
@@ -286,16 +304,16 @@ void GstMediaDevice::preroll()
     }
 }
 
-void GstMediaDevice::showPicturesInWindow()
+bool GstMediaDevice::showPicturesInWindow()
 {
     // Found once; a display that could not be opened is asked again at the next medium with pictures.
     if (videoSinkFactory_.empty())
         videoSinkFactory_ = workingVideoSinkFactory();
     if (videoSinkFactory_.empty())
-        return;
+        return true;
     GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr);
     if (sink == nullptr)
-        return;
+        return true;
     // The sink is chosen before the pipeline starts, so the medium starts again with it; only media with
     // pictures pay for this second start.
     gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -303,7 +321,7 @@ void GstMediaDevice::showPicturesInWindow()
     gst_bus_set_flushing(bus_, FALSE);
     gst_bus_set_sync_handler(bus_, attachWindow, reinterpret_cast<gpointer>(windowId_), nullptr);
     g_object_set(pipeline_, "video-sink", sink, nullptr);
-    preroll();
+    return preroll();
 }
 
 void GstMediaDevice::failOpen(const std::string& text)
