@@ -182,6 +182,21 @@ INSTANTIATE_TEST_SUITE_P(Media, MediumNeedingMore,
                              return name;
                          });
 
+// An element of the player's own pipeline that the lean plug-ins lack is found among all of them.
+TEST(LeanPlugins, ASoundOutputFromAnotherPluginIsFoundAmongAll)
+{
+    if (!fs::exists(fs::path(VIVARIDO_TEST_GST_PLUGIN_DIR) / "libgstdebugutilsbad.so"))
+        GTEST_SKIP() << "no sound output outside the lean plug-ins is installed";
+    if (!isolated::inChild()) {
+        const auto child = mediatest::rerunInChild();
+        EXPECT_TRUE(child.passed) << child.output;
+        return;
+    }
+    GstMediaDevice device{{"fakeaudiosink sync=true"}};
+    openAndCheckLength(device, "tone.wav");
+    EXPECT_TRUE(media::allPluginsKnown());
+}
+
 // A file that is no medium at all fails as it always did, and the device plays on afterwards.
 TEST(LeanPlugins, AMediumNothingCanPlayFailsAsBefore)
 {

@@ -69,6 +69,16 @@ void preferDedicatedDecoders()
     }
 }
 
+// Lets in the plug-ins GStreamer was started without, the dedicated decoders among them still first;
+// false when all were known already.
+bool letEveryPluginIn()
+{
+    if (!letAllPluginsIn())
+        return false;
+    preferDedicatedDecoders();
+    return true;
+}
+
 void initGstreamer()
 {
     static const std::string failure = [] {
@@ -208,6 +218,8 @@ void GstMediaDevice::openCD()
     initGstreamer();
     // playbin would otherwise pick cdparanoiasrc, which reads neither images nor some drives.
     GstPluginFeature* source = gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc");
+    if (source == nullptr && letEveryPluginIn())
+        source = gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc");
     if (source == nullptr)
         throw MediaDeviceError("Audio CDs cannot be played: GStreamer's CD audio source (cdiocddasrc) "
                                "is not installed.");
@@ -224,14 +236,15 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
     if (tryOpenUri(uri, isCD))
         return;
     release();
-    letAllPluginsIn();
-    preferDedicatedDecoders();
-    tryOpenUri(uri, isCD);
+    letEveryPluginIn();
+    tryOpenUri(uri, isCD);  // with every plug-in known it opens the medium or throws
 }
 
 bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
 {
     pipeline_ = gst_element_factory_make("playbin", nullptr);
+    if (pipeline_ == nullptr && !allPluginsKnown())
+        return false;
     if (pipeline_ == nullptr)
         throw MediaDeviceError("GStreamer's playbin element is not installed.");
     gst_object_ref_sink(pipeline_);
@@ -243,6 +256,8 @@ bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
     GstElement* audioSink = gst_parse_bin_from_description(options_.audioSink.c_str(), TRUE, &error);
     if (audioSink == nullptr) {
         GErrorPtr owned(error);
+        if (!allPluginsKnown())
+            return false;
         failOpen("The sound output \"" + options_.audioSink + "\" cannot be made: " +
                  (error ? error->message : "unknown reason"));
     }
