@@ -107,6 +107,7 @@ void MediaFixtures::make()
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "libmp3lame", "-b:a", "128k", path("tone.mp3")});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "wmav2", path("tone.wma")});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "adpcm_ima_wav", path("adpcm.wav")});
+    std::filesystem::copy_file(path("tone.wma"), path("wma-unnamed"));  // known by its content alone
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-metadata", "title=Evening Tone", "-metadata",
                    "artist=The Testers", "-metadata", "album=Fixtures", "-c:a", "libmp3lame", "-b:a", "128k",
                    path("tagged.mp3")});

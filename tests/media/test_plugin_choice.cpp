@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,8 +140,14 @@ TEST(LeanPlugins, AreAllThatIsKnownUntilAMediumNeedsAnother)
     EXPECT_EQ(std::getenv("GST_REGISTRY_1_0"), nullptr);
     EXPECT_EQ(std::getenv("GST_PLUGIN_SYSTEM_PATH_1_0"), nullptr);
 
+    // WMA brings in libav's decoders and nothing else.
     openAndCheckLength(device, "tone.wma");
     EXPECT_TRUE(knowsPlugin("libav"));
+    EXPECT_FALSE(knowsPlugin("avi"));
+    EXPECT_FALSE(media::allPluginsKnown());
+    // A container the lean plug-ins lack brings in all.
+    openAndCheckLength(device, "clip.avi");
+    EXPECT_TRUE(knowsPlugin("avi"));
     EXPECT_TRUE(media::allPluginsKnown());
     // The dedicated MP3 decoder still comes before libav's, which came in with the rest.
     GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
@@ -156,9 +163,19 @@ TEST(LeanPlugins, AreAllThatIsKnownUntilAMediumNeedsAnother)
 }
 
 // Media the lean plug-ins cannot play, met first in a process: each opens as it would with all plug-ins.
-class MediumNeedingMore : public ::testing::TestWithParam<const char*> {};
+struct NeedingMoreCase {
+    const char* file;
+    bool allPluginsLetIn;  // else only the decoders of its streams
+};
 
-TEST_P(MediumNeedingMore, OpensAfterLettingAllIn)
+void PrintTo(const NeedingMoreCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class MediumNeedingMore : public ::testing::TestWithParam<NeedingMoreCase> {};
+
+TEST_P(MediumNeedingMore, OpensAfterLettingInWhatItNeeds)
 {
     if (!libavInstalled())
         GTEST_SKIP() << "libav's plug-in is not installed";
@@ -168,19 +185,44 @@ TEST_P(MediumNeedingMore, OpensAfterLettingAllIn)
         return;
     }
     GstMediaDevice device{{kFakeOutput}};
-    openAndCheckLength(device, GetParam());
-    EXPECT_TRUE(media::allPluginsKnown());
+    openAndCheckLength(device, GetParam().file);
+    EXPECT_EQ(media::allPluginsKnown(), GetParam().allPluginsLetIn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, MediumNeedingMore,
-                         ::testing::Values("tone.wma",       // no WMA decoder among them
-                                           "adpcm.wav",      // a WAVE of a coding they lack
-                                           "clip.avi"),      // a container they lack
+                         ::testing::Values(NeedingMoreCase{"wma-unnamed", false},  // libav's WMA decoder
+                                           NeedingMoreCase{"adpcm.wav", true},     // a WAVE coding they lack
+                                           NeedingMoreCase{"clip.avi", true}),     // a container they lack
                          [](const auto& testInfo) {
-                             std::string name = testInfo.param;
-                             name[name.find('.')] = '_';
+                             std::string name = testInfo.param.file;
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// A run whose first medium is a WMA file starts with WMA's decoders, from a choice kept apart.
+TEST(LeanPlugins, ARunStartingWithWmaStartsWithItsDecoders)
+{
+    if (!libavInstalled())
+        GTEST_SKIP() << "libav's plug-in is not installed";
+    if (!isolated::inChild()) {
+        QTemporaryDir cache;
+        const auto child = mediatest::rerunInChild({{"XDG_CACHE_HOME", cache.path().toStdString()}});
+        EXPECT_TRUE(child.passed) << child.output;
+        std::set<std::string> choices;
+        for (const auto& machine : fs::directory_iterator(cache.path().toStdString() + "/vivarido/gstreamer-1.0"))
+            for (const auto& choice : fs::directory_iterator(machine))
+                choices.insert(choice.path().filename());
+        EXPECT_EQ(choices, std::set<std::string>{"lean-wma"});
+        return;
+    }
+    GstMediaDevice device{{kFakeOutput}};
+    openAndCheckLength(device, "tone.wma");
+    EXPECT_TRUE(knowsPlugin("libav"));
+    EXPECT_FALSE(knowsPlugin("avi"));
+    EXPECT_FALSE(media::allPluginsKnown());
+    openAndCheckLength(device, "tone.mp3");
+}
 
 // An element of the player's own pipeline that the lean plug-ins lack is found among all of them.
 TEST(LeanPlugins, ASoundOutputFromAnotherPluginIsFoundAmongAll)

@@ -79,11 +79,12 @@ bool letEveryPluginIn()
     return true;
 }
 
-void initGstreamer()
+// The first medium's file, when it is a file, chooses the plug-ins GStreamer starts with.
+void initGstreamer(const std::string& firstFile = {})
 {
-    static const std::string failure = [] {
+    static const std::string failure = [&firstFile] {
         GError* error = nullptr;
-        if (!initGstreamerWithLeanPlugins(&error)) {
+        if (!initGstreamerWithLeanPlugins(firstFile, &error)) {
             GErrorPtr owned(error);
             return std::string("GStreamer could not start: ") + (error ? error->message : "unknown reason");
         }
@@ -186,7 +187,7 @@ GstMediaDevice::~GstMediaDevice()
 void GstMediaDevice::openFile(const std::string& fileName)
 {
     close();
-    initGstreamer();
+    initGstreamer(fileName);
     // Checked here, before GStreamer sees the name: its file source would block for ever on a
     // named pipe and reports folders and unreadable files only vaguely.
     struct stat info {};
@@ -209,6 +210,7 @@ void GstMediaDevice::openFile(const std::string& fileName)
         GErrorPtr owned(error);
         throw MediaDeviceError(fileError(fileName, error ? error->message : "no usable file name."));
     }
+    letPluginInForFile(fileName);
     openUri(uri.get(), false);
 }
 
@@ -233,15 +235,17 @@ void GstMediaDevice::openCD()
 
 void GstMediaDevice::openUri(const std::string& uri, bool isCD)
 {
-    if (tryOpenUri(uri, isCD))
-        return;
-    release();
-    letEveryPluginIn();
-    tryOpenUri(uri, isCD);  // with every plug-in known it opens the medium or throws
+    // Each round lets a plug-in or all of them in, until all are known: then it opens the medium or throws.
+    while (!tryOpenUri(uri, isCD)) {
+        release();
+        if (!letPluginInFor(missingCaps_))
+            letEveryPluginIn();
+    }
 }
 
 bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
 {
+    missingCaps_.clear();
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (pipeline_ == nullptr && !allPluginsKnown())
         return false;
@@ -293,7 +297,6 @@ bool GstMediaDevice::preroll()
     const auto deadline = std::chrono::steady_clock::now() + bound;
     const auto types =
         static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT);
-    std::string missingCaps;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
@@ -306,14 +309,14 @@ bool GstMediaDevice::preroll()
         // without their decoder) counts as much as a medium that cannot play at all.
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ASYNC_DONE:
-            return missingCaps.empty() || allPluginsKnown();
+            return missingCaps_.empty() || allPluginsKnown();
         case GST_MESSAGE_ERROR:
-            if (!missingCaps.empty() && !allPluginsKnown())
+            if (!missingCaps_.empty() && !allPluginsKnown())
                 return false;
-            failOpen(openErrorText(message.get(), missingCaps));
+            failOpen(openErrorText(message.get(), missingCaps_));
         default:
             if (const std::string caps = capsNameOfMissingPlugin(message.get()); !caps.empty())
-                missingCaps = caps;
+                missingCaps_ = caps;
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -44,6 +45,41 @@ std::string choiceFolder()
     return std::string(g_get_user_cache_dir()) + "/vivarido/gstreamer-1.0/" + machine.machine;
 }
 
+// The decoders of WMA/ASF's streams are libav's, whose 700 elements are most of what the lean choice leaves
+// out: the first such medium loads them into the process (it would load them anyway to play).
+struct DecoderPlugin {
+    const char* plugin;
+    std::set<std::string> streams;         // caps names of what it decodes
+    std::set<std::string> fileExtensions;  // of files that will need it
+};
+const DecoderPlugin kWmaDecoders{"libav", {"audio/x-wma", "video/x-wmv"}, {"wma", "asf", "wmv"}};
+
+bool needsWmaDecoders(const std::string& fileName)
+{
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos)
+        return false;
+    std::string extension = fileName.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return kWmaDecoders.fileExtensions.count(extension) != 0;
+}
+
+// Loads a plug-in not yet known into the process and its registry; false when known or not loadable.
+bool loadPlugin(const std::string& name)
+{
+    if (GstPlugin* known = gst_registry_find_plugin(gst_registry_get(), name.c_str())) {
+        gst_object_unref(known);
+        return false;
+    }
+    GstPlugin* plugin =
+        gst_plugin_load_file((std::string(VIVARIDO_GST_PLUGIN_DIR) + "/libgst" + name + ".so").c_str(), nullptr);
+    if (plugin == nullptr)
+        return false;
+    gst_object_unref(plugin);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<std::string>& leanPlugins()
@@ -51,9 +87,9 @@ const std::vector<std::string>& leanPlugins()
     static const std::vector<std::string> plugins = {
         // playbin, its sources, its queues and its type finding
         "coreelements", "playback", "typefindfunctions",
-        // MP3 with its tags, WAVE (plain and telephone coded), MIDI and karaoke, audio CDs
+        // MP3 with its tags, WAVE (plain and telephone coded), MIDI and karaoke, audio CDs, ASF's container
         "audioparsers", "mpg123", "id3demux", "apetag", "wavparse", "alaw", "mulaw", "midi", "fluidsynthmidi",
-        "cdio",
+        "cdio", "asf",
         // the sound outputs autoaudiosink chooses from, and the conversions before them
         "autodetect", "pulseaudio", "pipewire", "alsa", "jack", "oss4", "ossaudio", "audioconvert",
         "audioresample", "volume",
@@ -103,12 +139,19 @@ bool linkPlugins(const std::string& folder, const std::string& pluginDir, const 
     return !error;
 }
 
-bool initGstreamerWithLeanPlugins(GError** error)
+bool initGstreamerWithLeanPlugins(const std::string& firstFile, GError** error)
 {
     if (gst_is_initialized())
         return true;
-    const std::string folder = choiceFolder();
-    bool lean = !userChosePlugins() && linkPlugins(folder + "/plugins", VIVARIDO_GST_PLUGIN_DIR, leanPlugins());
+    // Decoders loaded later cost their elements' set-up there and then (a tenth of a second for libav's),
+    // which a cached registry spares: a run that starts with WMA keeps its own choice, with them.
+    std::vector<std::string> plugins = leanPlugins();
+    std::string folder = choiceFolder() + "/lean";
+    if (needsWmaDecoders(firstFile)) {
+        plugins.emplace_back(kWmaDecoders.plugin);
+        folder += "-wma";
+    }
+    const bool lean = !userChosePlugins() && linkPlugins(folder + "/plugins", VIVARIDO_GST_PLUGIN_DIR, plugins);
     // GStreamer reads its plug-in folders and registry from the environment only. They are taken out
     // again at once, so that no program started from here (a browser playing video) inherits them.
     if (lean) {
@@ -122,6 +165,17 @@ bool initGstreamerWithLeanPlugins(GError** error)
     }
     narrow = lean && started;
     return started;
+}
+
+bool letPluginInFor(const std::string& missingCaps)
+{
+    return narrow && kWmaDecoders.streams.count(missingCaps) != 0 && loadPlugin(kWmaDecoders.plugin);
+}
+
+void letPluginInForFile(const std::string& fileName)
+{
+    if (narrow && needsWmaDecoders(fileName))
+        loadPlugin(kWmaDecoders.plugin);
 }
 
 bool allPluginsKnown()

@@ -3,8 +3,8 @@
 // At start GStreamer reads a description of every installed plug-in into memory: on a desktop some 1,500
 // elements, over 4 MB while a song plays, most of them libav's decoders of formats the player never sees.
 // The player starts GStreamer knowing only the plug-ins that play its own media (MP3, WAVE, MIDI and
-// karaoke, audio CDs, the sound outputs, pictures) and lets every installed plug-in in the first time a
-// medium needs one of the others (WMA goes to libav that way, as does any file these cannot play).
+// karaoke, audio CDs, the sound outputs, pictures); WMA's decoders come in with the first WMA (from the
+// start when a run starts with one), and every installed plug-in the first time a medium needs another.
 #pragma once
 
 #include <string>
@@ -21,9 +21,17 @@ const std::vector<std::string>& leanPlugins();
 // GStreamer would read as a plug-in; false when the folder cannot be made so.
 bool linkPlugins(const std::string& folder, const std::string& pluginDir, const std::vector<std::string>& names);
 
-// gst_init_check with the lean plug-ins. GStreamer starts with all of them as usual when the user has
-// chosen its plug-ins or its registry himself, or when the user's cache folder cannot hold the choice.
-bool initGstreamerWithLeanPlugins(GError** error);
+// gst_init_check with the lean plug-ins, and WMA's decoders as well when the first medium is a file named
+// as WMA/ASF. GStreamer starts with all plug-ins as usual when the user has chosen its plug-ins or its
+// registry himself, or when the user's cache folder cannot hold the choice.
+bool initGstreamerWithLeanPlugins(const std::string& firstFile, GError** error);
+
+// Loads into the process the plug-in that decodes a stream of the player's own formats outside the lean
+// ones (WMA and the pictures of ASF: libav's decoders), when a medium misses it: the medium loads it anyway,
+// and this spares it the scan of all plug-ins. False when there is none or it is known already.
+bool letPluginInFor(const std::string& missingCaps);
+// The same for a file whose name says it will need that plug-in, before it opens: it then opens at once.
+void letPluginInForFile(const std::string& fileName);
 
 // True unless GStreamer was started with the lean plug-ins and has not let the others in since.
 bool allPluginsKnown();
