@@ -140,14 +140,8 @@ TEST(LeanPlugins, AreAllThatIsKnownUntilAMediumNeedsAnother)
     EXPECT_EQ(std::getenv("GST_REGISTRY_1_0"), nullptr);
     EXPECT_EQ(std::getenv("GST_PLUGIN_SYSTEM_PATH_1_0"), nullptr);
 
-    // WMA brings in libav's decoders and nothing else.
     openAndCheckLength(device, "tone.wma");
     EXPECT_TRUE(knowsPlugin("libav"));
-    EXPECT_FALSE(knowsPlugin("avi"));
-    EXPECT_FALSE(media::allPluginsKnown());
-    // A container the lean plug-ins lack brings in all.
-    openAndCheckLength(device, "clip.avi");
-    EXPECT_TRUE(knowsPlugin("avi"));
     EXPECT_TRUE(media::allPluginsKnown());
     // The dedicated MP3 decoder still comes before libav's, which came in with the rest.
     GstPluginFeature* mpg123 = gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec");
@@ -163,17 +157,7 @@ TEST(LeanPlugins, AreAllThatIsKnownUntilAMediumNeedsAnother)
 }
 
 // Media the lean plug-ins cannot play, met first in a process: each opens as it would with all plug-ins.
-struct NeedingMoreCase {
-    const char* file;
-    bool allPluginsLetIn;  // else only the decoders of its streams
-};
-
-void PrintTo(const NeedingMoreCase& c, std::ostream* os)
-{
-    *os << c.file;
-}
-
-class MediumNeedingMore : public ::testing::TestWithParam<NeedingMoreCase> {};
+class MediumNeedingMore : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MediumNeedingMore, OpensAfterLettingInWhatItNeeds)
 {
@@ -185,16 +169,16 @@ TEST_P(MediumNeedingMore, OpensAfterLettingInWhatItNeeds)
         return;
     }
     GstMediaDevice device{{kFakeOutput}};
-    openAndCheckLength(device, GetParam().file);
-    EXPECT_EQ(media::allPluginsKnown(), GetParam().allPluginsLetIn);
+    openAndCheckLength(device, GetParam());
+    EXPECT_TRUE(media::allPluginsKnown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, MediumNeedingMore,
-                         ::testing::Values(NeedingMoreCase{"wma-unnamed", false},  // libav's WMA decoder
-                                           NeedingMoreCase{"adpcm.wav", true},     // a WAVE coding they lack
-                                           NeedingMoreCase{"clip.avi", true}),     // a container they lack
+                         ::testing::Values("wma-unnamed",  // WMA known by its content alone: no WMA decoder
+                                           "adpcm.wav",    // a WAVE coding they lack
+                                           "clip.avi"),    // a container they lack
                          [](const auto& testInfo) {
-                             std::string name = testInfo.param.file;
+                             std::string name = testInfo.param;
                              for (char& c : name)
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;

@@ -210,7 +210,6 @@ void GstMediaDevice::openFile(const std::string& fileName)
         GErrorPtr owned(error);
         throw MediaDeviceError(fileError(fileName, error ? error->message : "no usable file name."));
     }
-    letPluginInForFile(fileName);
     openUri(uri.get(), false);
 }
 
@@ -235,17 +234,15 @@ void GstMediaDevice::openCD()
 
 void GstMediaDevice::openUri(const std::string& uri, bool isCD)
 {
-    // Each round lets a plug-in or all of them in, until all are known: then it opens the medium or throws.
-    while (!tryOpenUri(uri, isCD)) {
-        release();
-        if (!letPluginInFor(missingCaps_))
-            letEveryPluginIn();
-    }
+    if (tryOpenUri(uri, isCD))
+        return;
+    release();
+    letEveryPluginIn();
+    tryOpenUri(uri, isCD);  // with every plug-in known it opens the medium or throws
 }
 
 bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
 {
-    missingCaps_.clear();
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (pipeline_ == nullptr && !allPluginsKnown())
         return false;
@@ -297,6 +294,7 @@ bool GstMediaDevice::preroll()
     const auto deadline = std::chrono::steady_clock::now() + bound;
     const auto types =
         static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_ELEMENT);
+    std::string missingCaps;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
@@ -309,14 +307,14 @@ bool GstMediaDevice::preroll()
         // without their decoder) counts as much as a medium that cannot play at all.
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ASYNC_DONE:
-            return missingCaps_.empty() || allPluginsKnown();
+            return missingCaps.empty() || allPluginsKnown();
         case GST_MESSAGE_ERROR:
-            if (!missingCaps_.empty() && !allPluginsKnown())
+            if (!missingCaps.empty() && !allPluginsKnown())
                 return false;
-            failOpen(openErrorText(message.get(), missingCaps_));
+            failOpen(openErrorText(message.get(), missingCaps));
         default:
             if (const std::string caps = capsNameOfMissingPlugin(message.get()); !caps.empty())
-                missingCaps_ = caps;
+                missingCaps = caps;
             break;
         }
     }

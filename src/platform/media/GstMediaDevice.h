@@ -62,11 +62,11 @@ public:
 
 private:
     // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
-    // A medium needing a plug-in that GStreamer was started without is opened again with it, or with all.
+    // A medium needing a plug-in that GStreamer was started without is opened again with all of them.
     void openUri(const std::string& uri, bool isCD);
     // As openUri; false (the medium left half open) when a plug-in is missing that letting all in may bring.
     bool tryOpenUri(const std::string& uri, bool isCD);
-    bool preroll();  // false as tryOpenUri; notes in missingCaps_ what was missing
+    bool preroll();  // false as tryOpenUri
     // Starts the medium again with a sink that draws into the display window, if one works here.
     bool showPicturesInWindow();  // false as tryOpenUri
     // Lets go of the medium and the pipeline playing it.
@@ -97,7 +97,6 @@ private:
     std::string videoSinkFactory_;  // empty: pictures go nowhere
 
     GstElement* pipeline_ = nullptr;
-    std::string missingCaps_;  // of the last stream found without a decoder while opening
     GstBus* bus_ = nullptr;
     bool isCD_ = false;
     bool ejected_ = false;  // open with the drive's door open: no medium

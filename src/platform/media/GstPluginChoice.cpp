@@ -45,16 +45,10 @@ std::string choiceFolder()
     return std::string(g_get_user_cache_dir()) + "/vivarido/gstreamer-1.0/" + machine.machine;
 }
 
-// The decoders of WMA/ASF's streams are libav's, whose 700 elements are most of what the lean choice leaves
-// out: the first such medium loads them into the process (it would load them anyway to play).
-struct DecoderPlugin {
-    const char* plugin;
-    std::set<std::string> streams;         // caps names of what it decodes
-    std::set<std::string> fileExtensions;  // of files that will need it
-};
-const DecoderPlugin kWmaDecoders{"libav", {"audio/x-wma", "video/x-wmv"}, {"wma", "asf", "wmv"}};
+// WMA/ASF's decoders are libav's, whose 700 elements are most of what the lean choice leaves out.
+constexpr const char* kWmaDecoders = "libav";
 
-bool needsWmaDecoders(const std::string& fileName)
+bool namedAsWma(const std::string& fileName)
 {
     const auto dot = fileName.rfind('.');
     if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos)
@@ -62,22 +56,7 @@ bool needsWmaDecoders(const std::string& fileName)
     std::string extension = fileName.substr(dot + 1);
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return kWmaDecoders.fileExtensions.count(extension) != 0;
-}
-
-// Loads a plug-in not yet known into the process and its registry; false when known or not loadable.
-bool loadPlugin(const std::string& name)
-{
-    if (GstPlugin* known = gst_registry_find_plugin(gst_registry_get(), name.c_str())) {
-        gst_object_unref(known);
-        return false;
-    }
-    GstPlugin* plugin =
-        gst_plugin_load_file((std::string(VIVARIDO_GST_PLUGIN_DIR) + "/libgst" + name + ".so").c_str(), nullptr);
-    if (plugin == nullptr)
-        return false;
-    gst_object_unref(plugin);
-    return true;
+    return extension == "wma" || extension == "asf" || extension == "wmv";
 }
 
 }  // namespace
@@ -143,12 +122,12 @@ bool initGstreamerWithLeanPlugins(const std::string& firstFile, GError** error)
 {
     if (gst_is_initialized())
         return true;
-    // Decoders loaded later cost their elements' set-up there and then (a tenth of a second for libav's),
-    // which a cached registry spares: a run that starts with WMA keeps its own choice, with them.
+    // A run that starts with WMA keeps a choice of its own, with WMA's decoders: it then opens as fast as
+    // with all plug-ins, where letting them in would cost a scan of all.
     std::vector<std::string> plugins = leanPlugins();
     std::string folder = choiceFolder() + "/lean";
-    if (needsWmaDecoders(firstFile)) {
-        plugins.emplace_back(kWmaDecoders.plugin);
+    if (namedAsWma(firstFile)) {
+        plugins.emplace_back(kWmaDecoders);
         folder += "-wma";
     }
     const bool lean = !userChosePlugins() && linkPlugins(folder + "/plugins", VIVARIDO_GST_PLUGIN_DIR, plugins);
@@ -165,17 +144,6 @@ bool initGstreamerWithLeanPlugins(const std::string& firstFile, GError** error)
     }
     narrow = lean && started;
     return started;
-}
-
-bool letPluginInFor(const std::string& missingCaps)
-{
-    return narrow && kWmaDecoders.streams.count(missingCaps) != 0 && loadPlugin(kWmaDecoders.plugin);
-}
-
-void letPluginInForFile(const std::string& fileName)
-{
-    if (narrow && needsWmaDecoders(fileName))
-        loadPlugin(kWmaDecoders.plugin);
 }
 
 bool allPluginsKnown()

@@ -3,8 +3,8 @@
 // At start GStreamer reads a description of every installed plug-in into memory: on a desktop some 1,500
 // elements, over 4 MB while a song plays, most of them libav's decoders of formats the player never sees.
 // The player starts GStreamer knowing only the plug-ins that play its own media (MP3, WAVE, MIDI and
-// karaoke, audio CDs, the sound outputs, pictures); WMA's decoders come in with the first WMA (from the
-// start when a run starts with one), and every installed plug-in the first time a medium needs another.
+// karaoke, audio CDs, the sound outputs, pictures; WMA's decoders too when a run starts with WMA) and lets
+// every installed plug-in in the first time a medium needs another.
 #pragma once
 
 #include <string>
@@ -25,13 +25,6 @@ bool linkPlugins(const std::string& folder, const std::string& pluginDir, const 
 // as WMA/ASF. GStreamer starts with all plug-ins as usual when the user has chosen its plug-ins or its
 // registry himself, or when the user's cache folder cannot hold the choice.
 bool initGstreamerWithLeanPlugins(const std::string& firstFile, GError** error);
-
-// Loads into the process the plug-in that decodes a stream of the player's own formats outside the lean
-// ones (WMA and the pictures of ASF: libav's decoders), when a medium misses it: the medium loads it anyway,
-// and this spares it the scan of all plug-ins. False when there is none or it is known already.
-bool letPluginInFor(const std::string& missingCaps);
-// The same for a file whose name says it will need that plug-in, before it opens: it then opens at once.
-void letPluginInForFile(const std::string& fileName);
 
 // True unless GStreamer was started with the lean plug-ins and has not let the others in since.
 bool allPluginsKnown();
