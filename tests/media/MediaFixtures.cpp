@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QStringList>
 
-
 #include <sys/stat.h>
 
 #include <cstdlib>

@@ -50,13 +50,10 @@ constexpr const char* kWmaDecoders = "libav";
 
 bool namedAsWma(const std::string& fileName)
 {
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos)
-        return false;
-    std::string extension = fileName.substr(dot + 1);
+    std::string extension = fs::path(fileName).extension();
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "wma" || extension == "asf" || extension == "wmv";
+    return extension == ".wma" || extension == ".asf" || extension == ".wmv";
 }
 
 }  // namespace
