@@ -4,6 +4,7 @@
 #include "platform/shell/NotifyIcon.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Fonts.h"
+#include "platform/vcl/Image.h"
 #include "platform/vcl/Pictures.h"
 
 #include <QFrame>
@@ -87,10 +88,10 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     // Two lowered bevels of 3 pixels each.
     Panel1 = frame(this, {6, 8, 285, 189}, QFrame::Panel, 6);
 
-    Image1 = new QLabel(Panel1);
-    Image1->setGeometry(6, 6, 61, 55);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(vcl::loadPicture(QStringLiteral(":/pictures/about-emblem.png")));
+    auto* emblem = new vcl::TImage(Panel1);
+    emblem->setGeometry(6, 6, 61, 55);
+    emblem->SetPicture(vcl::loadPictureSet(QStringLiteral(":/pictures/about-emblem.png")), {62, 52});
+    Image1 = emblem;
 
     ProductName = label(Panel1, {70, 6, 201, 37}, QStringLiteral("VIVARIDO"),
                         vcl::designFont(QStringLiteral("MS Sans Serif"), 32, true), QColor(0x00, 0x80, 0x80));
@@ -108,7 +109,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
 
     Panel2 = frame(this, {2, 204, 295, 45}, QFrame::Panel, 1);
 
-    BitBtn1 = new QPushButton(QIcon(vcl::loadPicture(QStringLiteral(":/pictures/ok-glyph.png"))), QStringLiteral("OK"), Panel2);
+    BitBtn1 = new QPushButton(vcl::loadPictureSet(QStringLiteral(":/pictures/ok-glyph.png")), QStringLiteral("OK"), Panel2);
     BitBtn1->setGeometry(76, 6, 125, 31);
     BitBtn1->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 21, true));
     BitBtn1->setDefault(true);

@@ -6,6 +6,7 @@
 #include "platform/vcl/Fonts.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
+#include "platform/vcl/ScaledIcon.h"
 #include "player/Unit1.h"
 
 #include <QFrame>
@@ -27,20 +28,24 @@ constexpr const char* kFilter =
     "Digital Music (*.mp3, *.wav, *.wma, *.asf, *.mid, *.kar)|*.mp3;*.wav;*.asf;*.wma;*.mid;*.kar|"
     "All files (*.*)|*.*";
 
-// The OK kind's glyph: a green check mark.
+// The OK kind's glyph: a green check mark, drawn for each pixel density.
 QIcon checkMark()
 {
-    QPixmap pixmap(18, 18);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 128, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath tick;
-    tick.moveTo(3, 9.5);
-    tick.lineTo(7.5, 14);
-    tick.lineTo(15, 4);
-    painter.drawPath(tick);
-    return QIcon(pixmap);
+    return vcl::scaledIcon([](qreal scale) {
+        const int pixels = qRound(18 * scale);
+        QPixmap pixmap(pixels, pixels);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixels / 18.0, pixels / 18.0);
+        painter.setPen(QPen(QColor(0, 128, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath tick;
+        tick.moveTo(3, 9.5);
+        tick.lineTo(7.5, 14);
+        tick.lineTo(15, 4);
+        painter.drawPath(tick);
+        return pixmap;
+    });
 }
 
 void setColour(QWidget* widget, QColor colour)

@@ -22,7 +22,11 @@ TEST(Pictures, EachPictureDecodesAsQtsOwnReaderDecodesIt)
         {":/icons/vivarido-64.png", {64, 64}},
         {":/icons/vivarido-256.png", {256, 256}},
         {":/pictures/about-emblem.png", {62, 52}},  // a palette picture
+        {":/pictures/about-emblem@1.5x.png", {93, 78}},
+        {":/pictures/about-emblem@2x.png", {124, 104}},
         {":/pictures/ok-glyph.png", {18, 18}},
+        {":/pictures/ok-glyph@1.5x.png", {27, 27}},
+        {":/pictures/ok-glyph@2x.png", {36, 36}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.resource);

@@ -1,20 +1,24 @@
 // Drawing the button glyphs.
 #include "platform/vcl/Glyphs.h"
 
+#include "platform/vcl/ScaledIcon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 namespace vcl {
 
-QIcon drawGlyph(Glyph glyph, const QColor& colour, int size)
+namespace {
+
+QPixmap drawn(Glyph glyph, const QColor& colour, int pixels)
 {
-    QPixmap pixmap(size, size);
+    QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     // Shapes are laid out on a 16-unit grid.
-    painter.scale(size / 16.0, size / 16.0);
+    painter.scale(pixels / 16.0, pixels / 16.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     auto triangle = [&](QPointF a, QPointF b, QPointF c) {
@@ -58,7 +62,14 @@ QIcon drawGlyph(Glyph glyph, const QColor& colour, int size)
         painter.drawEllipse(QRectF(6, 6, 4, 4));
         break;
     }
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+}  // namespace
+
+QIcon drawGlyph(Glyph glyph, const QColor& colour, int size)
+{
+    return scaledIcon([=](qreal scale) { return drawn(glyph, colour, qRound(size * scale)); });
 }
 
 }  // namespace vcl

@@ -1,5 +1,7 @@
 #include "platform/vcl/Pictures.h"
 
+#include "platform/vcl/ScaledIcon.h"
+
 #include <QFile>
 #include <QImage>
 
@@ -27,6 +29,19 @@ QPixmap loadPicture(const QString& resource)
         return {};
     }
     return QPixmap::fromImage(std::move(pixels));
+}
+
+QIcon loadPictureSet(const QString& resource)
+{
+    return scaledIcon([resource](qreal scale) {
+        QString name = resource;
+        const qsizetype extension = name.lastIndexOf(QLatin1Char('.'));
+        if (scale > 1.5)
+            name.insert(extension, QStringLiteral("@2x"));
+        else if (scale > 1.0)
+            name.insert(extension, QStringLiteral("@1.5x"));
+        return loadPicture(name);
+    });
 }
 
 }  // namespace vcl
