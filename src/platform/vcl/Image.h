@@ -12,6 +12,7 @@ class TImage : public QLabel {
 public:
     explicit TImage(QWidget* parent = nullptr);
 
+    const QIcon& Picture() const { return picture_; }
     // The picture and its size at 1x.
     void SetPicture(const QIcon& picture, QSize size);
 
