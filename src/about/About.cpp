@@ -91,6 +91,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     auto* emblem = new vcl::TImage(Panel1);
     emblem->setGeometry(6, 6, 61, 55);
     emblem->SetPicture(vcl::loadPictureSet(QStringLiteral(":/pictures/about-emblem.png")), {62, 52});
+    emblem->setAccessibleName(QStringLiteral("VIVARIDO emblem"));
     Image1 = emblem;
 
     ProductName = label(Panel1, {70, 6, 201, 37}, QStringLiteral("VIVARIDO"),
@@ -106,6 +107,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     urlPalette.setColor(QPalette::WindowText, Qt::blue);
     URLLABEL->setPalette(urlPalette);
     URLLABEL->setCursor(Qt::PointingHandCursor);
+    URLLABEL->setAccessibleDescription(QStringLiteral("A click opens the product's web page."));
 
     Panel2 = frame(this, {2, 204, 295, 45}, QFrame::Panel, 1);
 

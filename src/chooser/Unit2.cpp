@@ -1,6 +1,7 @@
 // The song chooser window: its layout and its handlers.
 #include "chooser/Unit2.h"
 
+#include "platform/vcl/Accessible.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FileControls.h"
 #include "platform/vcl/Fonts.h"
@@ -107,6 +108,8 @@ void TForm2::buildLayout()
     DriveComboBox1->setGeometry(9, 6, 216, 24);
     FilterComboBox1 = new vcl::TFilterComboBox(Panel2);
     FilterComboBox1->setGeometry(258, 4, 355, 26);
+    vcl::nameChoice(DriveComboBox1, QStringLiteral("Drive"));
+    vcl::nameChoice(FilterComboBox1, QStringLiteral("File type"));
     const QColor tooltip = palette().color(QPalette::ToolTipBase);
     for (QComboBox* combo : {static_cast<QComboBox*>(DriveComboBox1), static_cast<QComboBox*>(FilterComboBox1)})
         setColour(combo, tooltip);
@@ -114,6 +117,10 @@ void TForm2::buildLayout()
     DirectoryListBox1 = new vcl::TDirectoryListBox(this);
     DirectoryListBox1->setFixedWidth(240);
     FileListBox1 = new vcl::TFileListBox(this);
+    DirectoryListBox1->setAccessibleName(QStringLiteral("Folder"));
+    DirectoryListBox1->setAccessibleDescription(QStringLiteral("Double-click a folder to open it."));
+    FileListBox1->setAccessibleName(QStringLiteral("File"));
+    FileListBox1->setAccessibleDescription(QStringLiteral("Double-click a file to add it to the playlist."));
     const QColor light = palette().color(QPalette::Midlight);
     for (vcl::TNameListBox* list :
          {static_cast<vcl::TNameListBox*>(DirectoryListBox1), static_cast<vcl::TNameListBox*>(FileListBox1)}) {
@@ -131,8 +138,11 @@ void TForm2::buildLayout()
     // The window shows no hints but DONE's, so this one is kept without ever being shown.
     Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
     Label3->installEventFilter(this);
+    vcl::readAsValueOf(Label3, QStringLiteral("Number of songs"));
     ClearButton1 = button(Panel1, "CLEAR", {120, 5, 90, 30});
     AddButton1 = button(Panel1, "ADD", {252, 5, 90, 30});
+    ClearButton1->setAccessibleDescription(QStringLiteral("Empties the playlist."));
+    AddButton1->setAccessibleDescription(QStringLiteral("Adds the selected file to the playlist."));
     DONE = button(Panel1, "DONE", {390, 5, 90, 30});
     DONE->setIcon(checkMark());
     DONE->setDefault(true);

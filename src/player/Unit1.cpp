@@ -6,6 +6,7 @@
 #include "components/cmpMidiMixer.h"
 #include "components/cmpTrayIcon.h"
 #include "desktop/PlaylistLocation.h"
+#include "platform/vcl/Accessible.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Fonts.h"
@@ -230,8 +231,11 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
 
     ListBox1 = new vcl::TListBox(Panel2);
     ListBox1->setGeometry(18, 136, 319, 125);
+    ListBox1->setAccessibleName(QStringLiteral("Playlist"));
     ListBox1->setToolTip(
         QStringLiteral("Press the ADD button to add songs to your playlist. Double-click a file to play."));
+    // A list's reading takes no description from its hint.
+    ListBox1->setAccessibleDescription(ListBox1->toolTip());
     ListBox1->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 11, false));
     QPalette face = ListBox1->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
@@ -269,10 +273,12 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     Label3->move(66, 284);
     Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
     Label3->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
+    vcl::readAsValueOf(Label3, QStringLiteral("Number of songs"));
 
     Mediaplayer1 = new vcl::TMediaPlayer(std::move(device), Panel2);
     Mediaplayer1->setGeometry(90, 276, 169, 33);
     Mediaplayer1->setToolTip(QStringLiteral("Play, Pause, etc."));
+    Mediaplayer1->setAccessibleName(QStringLiteral("Media controls"));
     Mediaplayer1->setCursor(Qt::PointingHandCursor);
     Mediaplayer1->SetEnabled(false);
 
@@ -291,6 +297,8 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     tbGVolume->setInvertedControls(true);
     tbGVolume->setValue(6400);
     tbGVolume->setToolTip(QStringLiteral("Volume"));
+    tbGVolume->setAccessibleName(QStringLiteral("Volume"));
+    vcl::readAsLevel(tbGVolume);
     tbGVolume->setCursor(Qt::PointingHandCursor);
 
     auto makeRed = [this](const char* text, int x, int y) {

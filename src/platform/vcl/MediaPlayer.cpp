@@ -45,14 +45,20 @@ struct StripButton {
     TMPBtnType type;
     Glyph glyph;
     QColor colour;
+    // What a screen reader says of the button, which shows only its glyph.
+    const char* name;
+    const char* description;
 };
 
 // The strip's buttons in their order; all but stop are coloured.
 constexpr QColor kBlue(0, 0, 190);
 const StripButton kStrip[] = {
-    {btPlay, Glyph::Play, QColor(0, 140, 0)},     {btPause, Glyph::Pause, QColor(200, 150, 0)},
-    {btStop, Glyph::Stop, QColor(Qt::black)},     {btNext, Glyph::Next, kBlue},
-    {btPrev, Glyph::Previous, kBlue},             {btEject, Glyph::Eject, QColor(120, 0, 120)},
+    {btPlay, Glyph::Play, QColor(0, 140, 0), "Play", "Plays the open song or CD."},
+    {btPause, Glyph::Pause, QColor(200, 150, 0), "Pause", "Pauses, or plays on when paused."},
+    {btStop, Glyph::Stop, QColor(Qt::black), "Stop", "Stops playing."},
+    {btNext, Glyph::Next, kBlue, "Next", "To the end of the song, or to the next track of a CD."},
+    {btPrev, Glyph::Previous, kBlue, "Previous", "To the start of the song, or to the previous track of a CD."},
+    {btEject, Glyph::Eject, QColor(120, 0, 120), "Eject", "Ejects the CD."},
 };
 
 }  // namespace
@@ -94,9 +100,11 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<media::MediaDevice> device, QWidget* 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (const auto& [type, glyphShape, colour] : kStrip) {
+    for (const auto& [type, glyphShape, colour, name, description] : kStrip) {
         auto* button = new QToolButton(this);
         button->setIcon(drawGlyph(glyphShape, colour));
+        button->setAccessibleName(QString::fromLatin1(name));
+        button->setAccessibleDescription(QString::fromLatin1(description));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setFocusPolicy(Qt::StrongFocus);
         layout->addWidget(button);
