@@ -52,9 +52,11 @@ public:
     QVariant currentValue() const override { return level(); }
     void setCurrentValue(const QVariant& value) override
     {
-        const double share = std::clamp(value.toDouble(), 0.0, 100.0) / 100.0;
+        double share = std::clamp(value.toDouble(), 0.0, 100.0) / 100.0;
+        if (!lowestIsSmallest())
+            share = 1 - share;
         const double span = double(slider()->maximum()) - slider()->minimum();
-        slider()->setValue(slider()->minimum() + static_cast<int>(std::lround(span * (lowestIsSmallest() ? share : 1 - share))));
+        slider()->setValue(slider()->minimum() + static_cast<int>(std::lround(span * share)));
     }
     QVariant maximumValue() const override { return 100; }
     QVariant minimumValue() const override { return 0; }
@@ -62,9 +64,14 @@ public:
 
 private:
     QSlider* slider() const { return static_cast<QSlider*>(object()); }
-    // A vertical slider draws its smallest position at the bottom, a horizontal one at the left, unless its
-    // appearance is inverted.
-    bool lowestIsSmallest() const { return !slider()->invertedAppearance(); }
+    // A vertical slider draws its smallest position at the bottom, a horizontal one where its text starts,
+    // unless its appearance is inverted.
+    bool lowestIsSmallest() const
+    {
+        const bool rightToLeft =
+            slider()->orientation() == Qt::Horizontal && slider()->layoutDirection() == Qt::RightToLeft;
+        return slider()->invertedAppearance() == rightToLeft;
+    }
     int level() const
     {
         const double span = double(slider()->maximum()) - slider()->minimum();

@@ -15,8 +15,9 @@ namespace vcl {
 // "Number of songs" while it shows nothing.
 void readAsValueOf(QLabel* label, const QString& what);
 
-// A slider is read as a level: 0 to 100 per cent from its end drawn lowest (or leftmost) to the other, as
-// the eye reads it, whichever end its smallest position lies at. Setting the level moves the slider.
+// A slider is read as a level: 0 to 100 per cent from its end drawn lowest (a horizontal one's: where its text
+// starts) to the other, as the eye reads it, whichever end its smallest position lies at. Setting the level
+// moves the slider.
 void readAsLevel(QSlider* slider);
 
 // A combo box is named by what it chooses, its choice read as its value. Qt on Linux would name it by the
