@@ -8,7 +8,6 @@
 #include <QPixmap>
 
 namespace vcl {
-
 namespace {
 
 QPixmap drawn(Glyph glyph, const QColor& colour, int pixels)

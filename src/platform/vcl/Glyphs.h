@@ -8,6 +8,7 @@ namespace vcl {
 
 enum class Glyph { Play, Pause, Stop, Next, Previous, Eject, Plus, Disc };
 
+// The size is at 1x; on a high-density screen the glyph is drawn afresh with as many more pixels.
 QIcon drawGlyph(Glyph glyph, const QColor& colour, int size = 16);
 
 }  // namespace vcl
