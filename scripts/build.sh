@@ -14,7 +14,12 @@ for target in "$@"; do targets+=(--target "$target"); done
 
 failed() {
   echo >&2
-  grep -E -A8 'error|Error|FAILED' "$log" | head -n 60 >&2 || tail -n 40 "$log" >&2
+  # Ninja marks each failed step; a failed configuration ends the log.
+  if grep -q '^FAILED: ' "$log"; then
+    grep -A20 '^FAILED: ' "$log" | head -n 60 >&2
+  else
+    tail -n 40 "$log" >&2
+  fi
   echo "The build failed; its whole output is in $log" >&2
   exit 1
 }
