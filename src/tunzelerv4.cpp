@@ -1,6 +1,7 @@
 // Program entry: the application object, the windows in their order, then the message loop.
 #include "about/About.h"
 #include "chooser/Unit2.h"
+#include "desktop/CommandLine.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileList.h"
 #include "platform/media/DeferredMediaDevice.h"
@@ -30,12 +31,21 @@
 
 int main(int argc, char** argv)
 {
+    // Help, the version and a command line that is not understood are answered before anything else: no
+    // display, window or playlist is needed for them.
+    const desktop::CommandLine commandLine =
+        desktop::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto exitCode = desktop::answerWithoutPlayer(commandLine, stdout, stderr))
+        return *exitCode;
+
     // Two slow readings that need no window run on worker threads while this one connects to the display and
     // lays out the main window: the font configuration, which the first text measured needs, and the default
     // mixer, which the main window opens. On a machine with two cores this brings the window up sooner.
     std::jthread fontConfiguration(vcl::loadFontConfiguration);
     std::optional<vcl::DisplayRequired> displayRequired(std::in_place);
-    QApplication qtApplication(argc, argv);
+    // Qt is given no arguments: every one of them is the player's, so Qt's own options cannot take a name.
+    int qtArgc = 1;
+    QApplication qtApplication(qtArgc, argv);
     displayRequired.reset();
     // Before anything can ask a question that nobody would see.
     if (!vcl::hasDisplay()) {
@@ -45,9 +55,8 @@ int main(int argc, char** argv)
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
 
-    // The files to open are what Qt left of the command line, as the system's bytes.
-    const desktop::FileList opened =
-        desktop::listFiles(std::vector<std::string>(argv + 1, argv + argc), vcl::currentFolder());
+    // The names to open, as the system's bytes.
+    const desktop::FileList opened = desktop::listFiles(commandLine.names, vcl::currentFolder());
     desktop::reportProblems(opened.problems);
     // Whether another player already runs is learnt while the main window is laid out.
     desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
@@ -68,9 +77,7 @@ int main(int argc, char** argv)
     std::unique_ptr<TForm1> form1;
     try {
         auto mediaDevice = std::make_unique<media::DeferredMediaDevice>(
-            [module = media::gstModulePath(executable), synth = &mixer.softwareSynth()] {
-                return media::loadGstMediaDevice(module, {.synth = synth});
-            });
+            media::GstModuleLoader(executable, {.synth = &mixer.softwareSynth()}));
         form1 = std::make_unique<TForm1>(MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer,
                                                             executable,
                                                             [&] { desktopSession.requireOnlyPlayer(); }});

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST(GstMediaModule, AMissingOrForeignModuleIsAReadableMediaError)
         const char* path;
         const char* says;
     } cases[] = {
-        {"/nonexistent/vivarido-gstreamer.so", "Media files cannot be played: the player's media part could not be loaded"},
-        {"libm.so.6", "Media files cannot be played: libm.so.6 is not the player's media part."},
+        {"/nonexistent/vivarido-gstreamer.so", "Media files cannot be played: the media module could not be loaded"},
+        {"libm.so.6", "Media files cannot be played: libm.so.6 is not the player's media module."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -69,6 +70,46 @@ TEST(GstMediaModule, TheModuleIsFoundBesideTheProgramOrInTheInstalledLibraryFold
     EXPECT_EQ(media::gstModulePath(program), inLibrary);
     ASSERT_TRUE(place(beside));
     EXPECT_EQ(media::gstModulePath(program), beside) << "a build's own module comes first";
+}
+
+// However often a module that cannot be loaded is tried, the file, the places looked in and the reason are
+// told once; every try fails with the same short error.
+TEST(GstMediaModule, TheLoaderTellsOnceWhereItLookedAndWhyTheModuleFailed)
+{
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const std::string folder = bin.toStdString() + "/";
+    const std::string library = root.path().toStdString() + "/lib/vivarido/";
+    const struct {
+        const char* name;
+        bool placeBroken;  // an empty file stands beside the program
+        std::string reason;
+    } cases[] = {
+        {"missing", false, "(" + folder + "vivarido-gstreamer.so: cannot open shared object file: No such file or directory)"},
+        {"broken", true, "(" + folder + "vivarido-gstreamer.so: file too short)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placeBroken) {
+            QFile file(bin + QStringLiteral("/vivarido-gstreamer.so"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        std::vector<std::string> told;
+        media::GstModuleLoader load(folder + "vivarido", {}, [&](const std::string& line) { told.push_back(line); });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                load();
+                ADD_FAILURE() << "loaded";
+            } catch (const media::MediaDeviceError& error) {
+                EXPECT_STREQ(error.what(), "Media files cannot be played: the media module could not be loaded.");
+            }
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front(), "vivarido: Media files cannot be played: the media module could not be loaded " + c.reason
+                                    + ". The player looks for vivarido-gstreamer.so beside itself, in " + folder
+                                    + ", and then in " + library + ".");
+    }
 }
 
 }  // namespace

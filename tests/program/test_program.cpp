@@ -1,6 +1,6 @@
 // The program as a user starts it: what it says and how it ends when it cannot start (no display, no mixer),
-// files named on its command line, a second start handing over to the first, and a desktop without a session
-// bus.
+// its answers to --help, --version and options it does not know, files named on its command line, a second
+// start handing over to the first, a desktop without a session bus, and a copy without its media module.
 #include "media/MediaFixtures.h"
 #include "media/SoundCapture.h"
 
@@ -18,7 +18,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -137,6 +141,98 @@ TEST(Program, WithoutASoundServerItReportsTheMixerErrorAndExitsWithOne)
                                                "Multimedia System Error 2 - ")))
         << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral(" in mixerOpen.\n"))) << errors.toStdString();
+}
+
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QString out;  // what standard output starts with
+    QString err;  // what standard error says, exactly
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class AnsweredCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+// Answered at once, with no display at hand, and no question asked: the remembered playlist beside the
+// program and the folder for installed copies' playlists are left as they were.
+TEST_P(AnsweredCommandLine, ItAnswersWithoutAWindowAndTouchesNoPlaylist)
+{
+    QTemporaryDir dir;
+    const QString program = programWithPlaylist(dir);
+    const QString playlist = dir.filePath(QStringLiteral("tunzel.msl"));
+    const QDateTime written = QFileInfo(playlist).lastModified();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(program, GetParam().arguments);
+
+    const bool ended = process.waitForFinished(20000);
+    if (!ended)
+        process.kill();
+    ASSERT_TRUE(ended);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), GetParam().exitCode) << err.toStdString();
+    EXPECT_TRUE(GetParam().out.isEmpty() ? out.isEmpty() : out.startsWith(GetParam().out)) << out.toStdString();
+    EXPECT_EQ(err, GetParam().err);
+
+    QFile file(playlist);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("/music/a.mp3\r\n"));
+    EXPECT_EQ(QFileInfo(playlist).lastModified(), written);
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("tunzel.msl"), QStringLiteral("vivarido")}));
+}
+
+const QString kUsage = QStringLiteral("Usage: vivarido [OPTION]... [FILE | FOLDER | PLAYLIST.msl]...\n");
+const QString kTryHelp = QStringLiteral("Try 'vivarido --help' for more information.\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, AnsweredCommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {QStringLiteral("--help")}, 0, kUsage, {}},
+        CommandLineCase{"ShortHelp", {QStringLiteral("-h")}, 0, kUsage, {}},
+        CommandLineCase{"HelpAmongNames", {QStringLiteral("a.mp3"), QStringLiteral("--help")}, 0, kUsage, {}},
+        CommandLineCase{"Version", {QStringLiteral("--version")}, 0, QStringLiteral("vivarido 1.41\n"), {}},
+        CommandLineCase{"UnknownLongOption", {QStringLiteral("--shuffle"), QStringLiteral("a.mp3")}, 2, {},
+                        QStringLiteral("vivarido: unrecognized option '--shuffle'\n") + kTryHelp},
+        CommandLineCase{"UnknownShortOption", {QStringLiteral("-x")}, 2, {},
+                        QStringLiteral("vivarido: invalid option -- 'x'\n") + kTryHelp}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The options the help and the manual page name, the manual's written with roff's "\-".
+std::set<QString> optionsIn(const QString& text, const QString& dash)
+{
+    std::set<QString> options;
+    const QRegularExpression option(QStringLiteral("(?<![\\w\\\\-])((?:%1){1,2}[a-z]+|(?:%1){2}(?=[\\s,]))").arg(QRegularExpression::escape(dash)));
+    for (auto match = option.globalMatch(text); match.hasNext();)
+        options.insert(match.next().captured(1).replace(dash, QStringLiteral("-")));
+    return options;
+}
+
+TEST(Program, TheManualPageNamesTheOptionsTheHelpNames)
+{
+    QProcess process;
+    process.start(QStringLiteral(VIVARIDO_EXECUTABLE), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QFile manual(QStringLiteral(VIVARIDO_MANUAL));
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manual.readAll());
+
+    const std::set<QString> expected = {QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("--version"),
+                                        QStringLiteral("--")};
+    EXPECT_EQ(optionsIn(help, QStringLiteral("-")), expected) << help.toStdString();
+    EXPECT_EQ(optionsIn(page, QStringLiteral("\\-")), expected) << page.toStdString();
 }
 
 // A copy of the player with its media module in a folder of its own, so no remembered playlist is found
@@ -260,6 +356,53 @@ TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)
     for (const char* alarming : {"bus", "D-Bus", "DBus", "rror"})
         EXPECT_FALSE(errors.contains(QString::fromLatin1(alarming), Qt::CaseInsensitive)) << errors.toStdString();
     EXPECT_TRUE(playingUrl().isEmpty()) << "nothing of it on the session bus";
+}
+
+TEST_F(RunningPlayer, AfterTwoDashesANameThatLooksLikeAnOptionIsPlayed)
+{
+    const auto& fixtures = mediatest::MediaFixtures::get();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixtures.path("tone.wav")), player.file(QStringLiteral("--help"))));
+    player.start(first, {QStringLiteral("--"), QStringLiteral("--help")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("--help"); }, 15000))
+        << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(first.readAllStandardOutput().isEmpty()) << "no help was printed";
+}
+
+// Every song fails with "Having trouble playing song." and the next is tried; standard error says once
+// which file was looked for and where, and for each failure only that the module could not be loaded.
+TEST_F(RunningPlayer, WithoutItsMediaModuleItSaysOnceWhereItLookedForIt)
+{
+    ASSERT_TRUE(QFile::remove(player.file(QStringLiteral("vivarido-gstreamer.so"))));
+    player.start(first, {QStringLiteral("a.mp3"), QStringLiteral("b.wav")});
+    ASSERT_TRUE(first.waitForStarted(10000));
+
+    const QString failure = QStringLiteral(": Media files cannot be played: the media module could not be loaded.\n");
+    QString errors;
+    // Each failure holds the player up with its box until OK is pressed; then the next song is tried.
+    QElapsedTimer clock;
+    clock.start();
+    while (errors.count(failure) < 3 && clock.elapsed() < 60000) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(first.processId()),
+                                                 QStringLiteral("--name"), QStringLiteral("^Error$")});
+        if (!search.waitForFinished(5000))
+            search.kill();
+        for (const QString& box : QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("windowfocus"), box, QStringLiteral("key"), QStringLiteral("Return")});
+        first.waitForReadyRead(500);
+        errors += QString::fromLocal8Bit(first.readAllStandardError());
+    }
+    errors += QString::fromLocal8Bit(first.readAllStandardError());
+
+    const QString folder = QFileInfo(player.file(QStringLiteral("vivarido"))).absolutePath();
+    const QString told = QStringLiteral(
+        "vivarido: Media files cannot be played: the media module could not be loaded (%1/vivarido-gstreamer.so: "
+        "cannot open shared object file: No such file or directory). The player looks for vivarido-gstreamer.so "
+        "beside itself, in %1/, and then in %2/lib/vivarido/.\n").arg(folder, QFileInfo(folder).absolutePath());
+    EXPECT_EQ(errors.count(told), 1) << errors.toStdString();
+    EXPECT_GE(errors.count(failure), 3) << errors.toStdString();
 }
 
 }  // namespace

@@ -4,16 +4,38 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
 namespace media {
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// "/usr/bin/../lib/vivarido/" as "/usr/lib/vivarido/": the program's own path has no links in it.
+std::string tidyFolderOf(const std::string& path)
+{
+    return std::filesystem::path(folderOf(path)).lexically_normal().string();
+}
+
+}  // namespace
+
+GstModulePlaces gstModulePlaces(const std::string& executable)
+{
+    const std::string folder = folderOf(executable);
+    return {folder + kGstModuleFile, folder + VIVARIDO_MODULE_DIR_FROM_BIN "/" + kGstModuleFile};
+}
 
 std::string gstModulePath(const std::string& executable)
 {
-    const std::string folder = executable.substr(0, executable.rfind('/') + 1);
-    const std::string beside = folder + kGstModuleFile;
-    const std::string installed = folder + VIVARIDO_MODULE_DIR_FROM_BIN "/" + kGstModuleFile;
-    if (::access(beside.c_str(), F_OK) != 0 && ::access(installed.c_str(), F_OK) == 0)
-        return installed;
-    return beside;
+    const GstModulePlaces places = gstModulePlaces(executable);
+    if (::access(places.beside.c_str(), F_OK) != 0 && ::access(places.installed.c_str(), F_OK) == 0)
+        return places.installed;
+    return places.beside;
 }
 
 std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options)
@@ -29,12 +51,38 @@ std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, c
     // Never closed: GStreamer and its plugins cannot be unloaded safely.
     void* module = ::dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
-        throw MediaDeviceError("Media files cannot be played: the player's media part could not be loaded ("
+        throw MediaDeviceError("Media files cannot be played: the media module could not be loaded ("
                                + std::string(::dlerror()) + ").");
     auto entry = reinterpret_cast<GstModuleEntry>(::dlsym(module, kGstModuleEntry));
     if (entry == nullptr)
-        throw MediaDeviceError("Media files cannot be played: " + modulePath + " is not the player's media part.");
+        throw MediaDeviceError("Media files cannot be played: " + modulePath + " is not the player's media module.");
     return std::unique_ptr<MediaDevice>(entry(options));
+}
+
+GstModuleLoader::GstModuleLoader(std::string executable, GstMediaDeviceOptions options, Tell tell)
+    : executable_(std::move(executable)), options_(std::move(options)), tell_(std::move(tell))
+{
+}
+
+std::unique_ptr<MediaDevice> GstModuleLoader::operator()()
+{
+    try {
+        return loadGstMediaDevice(gstModulePath(executable_), options_);
+    } catch (const MediaDeviceError& error) {
+        if (!told_) {
+            const GstModulePlaces places = gstModulePlaces(executable_);
+            tell_(std::string("vivarido: ") + error.what() + " The player looks for " + kGstModuleFile
+                  + " beside itself, in " + tidyFolderOf(places.beside) + ", and then in " + tidyFolderOf(places.installed)
+                  + ".");
+            told_ = true;
+        }
+        throw MediaDeviceError("Media files cannot be played: the media module could not be loaded.");
+    }
+}
+
+void GstModuleLoader::tellStandardError(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace media

@@ -5,6 +5,7 @@
 #include "platform/media/GstMediaDevice.h"
 #include "platform/media/MediaDevice.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,12 +16,39 @@ inline constexpr const char* kGstModuleFile = "vivarido-gstreamer.so";
 inline constexpr const char* kGstModuleEntry = "vivarido_make_gst_media_device";
 using GstModuleEntry = MediaDevice* (*)(const GstMediaDeviceOptions& options);
 
-// Where the module lies for the program at `executable`: beside it in a build, in the library folder of
-// an installed program; the first of these that exists (or, with neither, the one beside it).
+// Where the module is looked for, for the program at `executable`, in this order: beside it (a build),
+// then in the library folder of an installed program.
+struct GstModulePlaces {
+    std::string beside;
+    std::string installed;
+};
+GstModulePlaces gstModulePlaces(const std::string& executable);
+
+// The first of those places that exists (or, with neither, the one beside the program).
 std::string gstModulePath(const std::string& executable);
 
 // Loads the module (once per path; it stays loaded) and makes a device with it. A module that is missing
 // or broken throws MediaDeviceError naming it.
 std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options);
+
+// Makes devices with the module of the program at `executable` (what a DeferredMediaDevice calls). While
+// the module cannot be loaded every call throws MediaDeviceError, and the first one also tells, in one
+// line, which file was looked for, where, and why it could not be loaded: a user who sees "Having trouble
+// playing song." for every song finds the cause once on standard error, not once a song.
+class GstModuleLoader {
+public:
+    using Tell = std::function<void(const std::string& line)>;
+    GstModuleLoader(std::string executable, GstMediaDeviceOptions options, Tell tell = tellStandardError);
+
+    std::unique_ptr<MediaDevice> operator()();
+
+    static void tellStandardError(const std::string& line);
+
+private:
+    std::string executable_;
+    GstMediaDeviceOptions options_;
+    Tell tell_;
+    bool told_ = false;
+};
 
 }  // namespace media
