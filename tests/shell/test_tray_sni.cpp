@@ -9,12 +9,14 @@
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ListBox.h"
+#include "platform/vcl/MessageDialogs.h"
 #include "player/Unit1.h"
 #include "support/Desktop.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -209,6 +211,48 @@ TEST_F(TrayHost, TheHostShowsTheMainWindowsMenuAndAnItemPickedThereRuns)
         EXPECT_TRUE(waitFor([&] { return c.ran(window); }, 5000)) << "the item did not run";
     }
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Save the current Tunzellist?"}) << "only Quit asks";
+}
+
+// The start-up question is a real box here, shown while the main window is being made: the host reads the
+// menu then too, and Show Player picked there shows the window.
+TEST_F(TrayHost, TheHostShowsTheMenuWhileTheStartupQuestionIsShown)
+{
+    QFile playlist(dir.filePath(QStringLiteral("tunzel.msl")));
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("/m/a.mp3\r\n");
+    playlist.close();
+    vcl::QtMessageDialogs boxes;
+    vcl::Application withBoxes{boxes, "Vivarido"};
+    const int registered = count("registered");
+
+    // What the user does while the question is shown, each step once the one before has come about.
+    bool picked = false;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (Form1 == nullptr || question == nullptr)
+            return;
+        if (!picked && count("registered") > registered) {
+            host->write("menu\nclick Show Player\n");
+            picked = true;
+        } else if (picked && Form1->isVisible()) {
+            question->button(QMessageBox::No)->click();
+        }
+    });
+    steps.start(20);
+    // A fault fails the test rather than hanging it.
+    QTimer::singleShot(20000, [] {
+        if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            question->button(QMessageBox::No)->click();
+    });
+
+    TForm1& window = mainWindow({});
+    steps.stop();
+
+    EXPECT_TRUE(window.isVisible()) << "Show Player did not run: " << output.toStdString();
+    EXPECT_TRUE(said("menu: Show Player|Pause|Next|Quit"));
+    EXPECT_TRUE(window.ListBox1->Items().lines().empty()) << "the question was answered No";
+    form.reset();
 }
 
 }  // namespace
