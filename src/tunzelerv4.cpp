@@ -87,7 +87,6 @@ int main(int argc, char** argv)
         vcl::reportStartupFailure(error);
         return 1;
     }
-    dialogs.setOwner(form1.get());
     openDialog.setOwner(form1.get());
     new TForm2(*form1, form1.get());  // Quit releases the chooser
     auto aboutBox = std::make_unique<TAboutBox>(webOpener, form1.get());

@@ -46,6 +46,15 @@ void TTrayIcon::SetHint(const QString& hint)
     UpdateNotifyIcon(shell::NIF_TIP);
 }
 
+void TTrayIcon::SetPopupMenu(QMenu* menu)
+{
+    if (menu == FPopupMenu)
+        return;
+    FPopupMenu = menu;
+    if (!Designing())
+        shell_.setIconMenu(FNotifyWnd.get(), Tag(), menu);
+}
+
 shell::NotifyIconData TTrayIcon::record() const
 {
     shell::NotifyIconData data;

@@ -45,7 +45,8 @@ public:
 
     // Not owned. The component lets go of a menu that is destroyed.
     QMenu* PopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    // Sends no request; the shell learns the menu for notification areas that draw the menu themselves.
+    void SetPopupMenu(QMenu* menu);
 
     bool AutoShow() const { return FAutoShow; }
     void SetAutoShow(bool autoShow) { FAutoShow = autoShow; }

@@ -190,6 +190,9 @@ TForm1::TForm1(MainWindowServices services)
         move(screen->availableGeometry().center() - rect().center());
 
     Form1 = this;
+    // The program's boxes belong to the main window from here on: modal to it alone, they leave the icon, a
+    // window of its own, usable while the start-up question is shown.
+    dialogs().setOwner(this);
     FormCreate();
 }
 

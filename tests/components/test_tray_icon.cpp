@@ -243,6 +243,32 @@ TEST(TrayIconProperties, StartAsConstructedAndReadBackWhatWasWritten)
     EXPECT_FALSE(tray.AutoShow());
 }
 
+// A notification area that draws the menu itself (a D-Bus tray) learns it from the shell; no request goes out.
+TEST(TrayIconMenu, IsNamedToTheShellUnderTheIconsNameWhenItChanges)
+{
+    RecordingShell shell;
+    QObject owner;
+    QMenu menu;
+    QMenu other;
+    auto* tray = new TTrayIcon(&owner, shell);
+    tray->SetEnabled(true);
+    vcl::MessageWindow* window = shell.windows().at(0);
+
+    tray->SetPopupMenu(&menu);
+    tray->SetPopupMenu(&menu);
+    tray->SetTag(3);
+    tray->SetPopupMenu(&other);
+    tray->SetPopupMenu(nullptr);
+    tray->SetDesigning(true);
+    tray->SetPopupMenu(&menu);
+
+    EXPECT_EQ(shell.iconMenus(),
+              (std::vector<IconMenu>{{window, 0, &menu}, {window, 3, &other}, {window, 3, nullptr}}));
+    EXPECT_EQ(shell.requests().size(), 1u) << "naming the menu sends no request";
+    EXPECT_EQ(tray->PopupMenu(), &menu);
+    delete tray;
+}
+
 // Mouse codes arrive as the shell posts them and reach the component through its hidden window.
 class TrayIconMouse : public ::testing::Test {
 protected:

@@ -1,5 +1,5 @@
 // The shell, recorded: notification-area requests kept in order, mouse codes posted by the test, menus that
-// "open" without blocking, and a recording web opener.
+// "open" without blocking, the menus named for icons, and a recording web opener.
 #pragma once
 
 #include "platform/shell/NotifyIcon.h"
@@ -27,6 +27,14 @@ struct NotifyRequest {
 };
 void PrintTo(const NotifyRequest& request, std::ostream* out);
 
+// A menu named for an icon, for notification areas that draw the menu themselves.
+struct IconMenu {
+    vcl::MessageWindow* window;
+    int id;
+    QMenu* menu;
+    bool operator==(const IconMenu&) const = default;
+};
+
 struct MenuPopup {
     QMenu* menu;
     QPoint at;
@@ -39,6 +47,10 @@ public:
     void request(unsigned message, const shell::NotifyIconData& data) override;
     QPoint cursorPos() const override { return cursor_; }
     void popupMenu(QMenu& menu, QPoint at) override;
+    void setIconMenu(vcl::MessageWindow* window, int id, QMenu* menu) override
+    {
+        iconMenus_.push_back({window, id, menu});
+    }
     bool trayHostPresent() const override { return present_; }
 
     const std::vector<NotifyRequest>& requests() const { return requests_; }
@@ -55,6 +67,8 @@ public:
     // Runs while the next menu is open, as a user's pick would.
     void whileMenuOpen(std::function<void(QMenu&)> action) { whileOpen_.push_back(std::move(action)); }
     const std::vector<MenuPopup>& popups() const { return popups_; }
+    // Every menu named for an icon, in order.
+    const std::vector<IconMenu>& iconMenus() const { return iconMenus_; }
     // Changes the answer and tells OnTrayHostChange, as a tray host coming or going does.
     void setTrayHostPresent(bool present);
 
@@ -70,6 +84,7 @@ private:
     QPoint cursor_;
     std::deque<std::function<void(QMenu&)>> whileOpen_;
     std::vector<MenuPopup> popups_;
+    std::vector<IconMenu> iconMenus_;
     bool present_ = true;
 };
 

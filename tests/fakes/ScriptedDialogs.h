@@ -1,4 +1,5 @@
-// Message boxes answered from a script: every box shown is recorded, confirmations take queued answers.
+// Message boxes answered from a script: every box shown is recorded, confirmations take queued answers, and
+// the owner the boxes were given is kept.
 #pragma once
 
 #include "platform/vcl/MessageDialogs.h"
@@ -36,6 +37,8 @@ public:
     void showError(const std::string& text) override;
     vcl::Answer confirm(const std::string& text) override;
     void showErrorReport(const std::string& caption, const std::string& text) override;
+    void setOwner(QWidget* owner) override { owner_ = owner; }
+    QWidget* owner() const { return owner_; }
 
 private:
     void record(ShownBox box);
@@ -43,4 +46,5 @@ private:
     std::vector<ShownBox> shown_;
     std::deque<vcl::Answer> answers_;
     std::deque<std::function<void()>> whileShown_;
+    QPointer<QWidget> owner_;
 };

@@ -227,6 +227,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A box modal to the whole program would block the notification-area icon, a window of its own.
+TEST_F(MainWindowTest, TheStartupQuestionBelongsToTheMainWindowAlone)
+{
+    writePlaylist("/m/a.mp3\r\n");
+    dialogs.answer(vcl::Answer::No);
+    const QWidget* owner = nullptr;
+    dialogs.whileShown([&] { owner = dialogs.owner(); });
+
+    TForm1& form = create();
+
+    EXPECT_EQ(dialogs.texts(), Texts{kLoadQuestion});
+    EXPECT_EQ(owner, &form);
+}
+
 // A FIFO is offered like a file, but after Yes it cannot be read: the panel shows, nothing is reported,
 // and the program does not wait for a writer that never comes.
 TEST_F(MainWindowTest, ARememberedFileThatCannotBeReadAfterYesLeavesThePanel)

@@ -1,12 +1,19 @@
 // A StatusNotifierItem watcher and host for the tests, as the D-Bus trays of current desktops are: it owns
 // org.kde.StatusNotifierWatcher on the session bus, says that a host is there, records the items that
-// register, and on the command "activate" (a line on standard input) calls Activate on the last of them, as
-// such a tray does when its icon is clicked. It reports "ready", "registered <item>" and "activated" on
-// standard output.
+// register, and acts on the last of them on commands (lines on standard input), as such a tray does:
+// - "activate": calls Activate, as for a click on the icon; reports "activated".
+// - "menu": reads the item's Menu property and the menu's layout there (com.canonical.dbusmenu), as for a
+//   right click; reports "menu: <label>|<label>|..." with the items in order, or "no menu at <path>".
+// - "click <label>": sends Event(id, "clicked") for the item of the last layout read with that label, without
+//   waiting for an answer, as a panel does when an item is picked; reports "clicked <label>".
+// It reports "ready" and "registered <item>" on standard output too.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -14,7 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <string>
+#include <map>
 
 namespace {
 
@@ -54,6 +61,70 @@ public:
                                                        : QStringLiteral("activated"));
     }
 
+    // Reads the menu as a panel does before showing it: the item's Menu property, then its whole layout.
+    void readMenu()
+    {
+        if (items_.isEmpty()) {
+            say(QStringLiteral("no item"));
+            return;
+        }
+        QDBusMessage get = QDBusMessage::createMethodCall(items_.last(), QStringLiteral("/StatusNotifierItem"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+        const QDBusMessage property = QDBusConnection::sessionBus().call(get);
+        menuPath_ = property.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+        QDBusMessage layout = QDBusMessage::createMethodCall(items_.last(), menuPath_,
+                                                             QStringLiteral("com.canonical.dbusmenu"),
+                                                             QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+            say(QStringLiteral("no menu at ") + menuPath_);
+            return;
+        }
+        // The root item: (id, properties, children), each child a variant holding an item of the same form.
+        const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();
+        int rootId = 0;
+        QVariantMap rootProperties;
+        root.beginStructure();
+        root >> rootId >> rootProperties;
+        QStringList labels;
+        ids_.clear();
+        root.beginArray();
+        while (!root.atEnd()) {
+            QDBusVariant child;
+            root >> child;
+            const QDBusArgument item = child.variant().value<QDBusArgument>();
+            int id = 0;
+            QVariantMap properties;
+            item.beginStructure();
+            item >> id >> properties;
+            item.endStructure();
+            const QString label = properties.value(QStringLiteral("label")).toString();
+            labels.append(label);
+            ids_[label] = id;
+        }
+        root.endArray();
+        root.endStructure();
+        say(QStringLiteral("menu: ") + labels.join(QLatin1Char('|')));
+    }
+
+    void click(const QString& label)
+    {
+        const auto found = ids_.find(label);
+        if (found == ids_.end()) {
+            say(QStringLiteral("no item ") + label);
+            return;
+        }
+        QDBusMessage event = QDBusMessage::createMethodCall(items_.last(), menuPath_,
+                                                            QStringLiteral("com.canonical.dbusmenu"),
+                                                            QStringLiteral("Event"));
+        event << found->second << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        QDBusConnection::sessionBus().asyncCall(event);
+        say(QStringLiteral("clicked ") + label);
+    }
+
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service)
     {
@@ -70,6 +141,8 @@ Q_SIGNALS:
 
 private:
     QStringList items_;
+    QString menuPath_;
+    std::map<QString, int> ids_;  // the labels of the last layout read
 };
 
 int main(int argc, char** argv)
@@ -86,14 +159,22 @@ int main(int argc, char** argv)
     }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &watcher, [&] {
-        char line[64] = {};
-        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        char chunk[256] = {};
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk - 1);
         if (got <= 0) {
             QCoreApplication::quit();  // the test has gone
             return;
         }
-        if (std::string(line, static_cast<std::size_t>(got)).rfind("activate", 0) == 0)
-            watcher.activateLast();
+        // Commands written together arrive together.
+        const QStringList commands = QString::fromLocal8Bit(chunk, got).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& command : commands) {
+            if (command == QLatin1String("activate"))
+                watcher.activateLast();
+            else if (command == QLatin1String("menu"))
+                watcher.readMenu();
+            else if (command.startsWith(QLatin1String("click ")))
+                watcher.click(command.mid(6));
+        }
     });
     say(QStringLiteral("ready"));
     return QCoreApplication::exec();

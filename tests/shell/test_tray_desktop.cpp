@@ -9,9 +9,13 @@
 #include "player/Unit1.h"
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/ListBox.h"
+#include "platform/vcl/MessageDialogs.h"
 #include "support/Desktop.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QMenu>
@@ -116,14 +120,15 @@ protected:
         return *ownedForm;
     }
 
-    // xdotool's arguments for clicks (two: a double click) with the left button on a window.
-    static QStringList clickOn(WId window, int clicks)
+    // xdotool's arguments for clicks (two: a double click) with a button (1: the left one) on a window.
+    static QStringList clickOn(WId window, int clicks, int button = 1)
     {
         return {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("6"),
                 QStringLiteral("6"), QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
-                QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")};
+                QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)};
     }
     static QStringList doubleClickOn(WId window) { return clickOn(window, 2); }
+    static QStringList rightClickOn(WId window) { return clickOn(window, 1, 3); }
 
     ScriptedDialogs dialogs;
     vcl::Application application{dialogs, "Vivarido"};
@@ -261,6 +266,64 @@ TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)
 
     EXPECT_TRUE(waitFor([&] { return form.isVisible(); }, 5000)) << "the window stayed hidden";
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// The start-up question is a real box here: its modal loop runs while the main window is being made. A right
+// click on the icon opens the menu then too, once (this tray reports the click; Qt pops up no menu of its own),
+// and the item picked runs.
+TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
+{
+    startTrayer();
+    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
+    QFile playlist(dir.filePath(QStringLiteral("tunzel.msl")));
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("/m/a.mp3\r\n");
+    playlist.close();
+    vcl::QtMessageDialogs boxes;
+    vcl::Application withBoxes{boxes, "Vivarido"};
+
+    // What the user does while the question is shown, each step once the one before has come about.
+    bool clicked = false;
+    bool picked = false;
+    int openings = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (Form1 == nullptr || question == nullptr)
+            return;
+        if (!clicked) {
+            const WId icon = dockedIcon();
+            if (icon == 0)
+                return;
+            QObject::connect(Form1->PopupMenu1, &QMenu::aboutToShow, [&] { ++openings; });
+            QProcess::startDetached(QStringLiteral("xdotool"), rightClickOn(icon));
+            clicked = true;
+        } else if (!picked && Form1->PopupMenu1->isVisible()) {
+            QTest::keyClick(Form1->PopupMenu1, Qt::Key_Down);  // the first item, Show Player
+            QTest::keyClick(Form1->PopupMenu1, Qt::Key_Return);
+            picked = true;
+        } else if (picked && Form1->isVisible()) {
+            question->button(QMessageBox::No)->click();
+        }
+    });
+    steps.start(20);
+    // A fault fails the test rather than hanging it.
+    QTimer::singleShot(20000, [] {
+        if (Form1 != nullptr)
+            Form1->PopupMenu1->close();
+        if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            question->button(QMessageBox::No)->click();
+    });
+
+    TForm1& form = mainWindow();
+    steps.stop();
+
+    EXPECT_TRUE(picked) << "the menu did not open while the question was shown";
+    EXPECT_TRUE(form.isVisible()) << "Show Player did not run";
+    QTest::qWait(300);  // nothing more happens: no second menu
+    EXPECT_EQ(openings, 1);
+    EXPECT_TRUE(form.ListBox1->Items().lines().empty()) << "the question was answered No";
+    ownedForm.reset();
 }
 
 }  // namespace

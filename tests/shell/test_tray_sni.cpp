@@ -8,14 +8,20 @@
 #include "fakes/SimulatedMixer.h"
 #include "platform/shell/QtNotifyIconShell.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/ListBox.h"
+#include "platform/vcl/MessageDialogs.h"
 #include "player/Unit1.h"
 #include "support/Desktop.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -69,11 +75,49 @@ protected:
         return static_cast<int>(output.count(QLatin1String(line)));
     }
     // Clicks the last icon that registered, as the desktop's tray does.
-    static void activate()
+    static void activate() { ask(QStringLiteral("activate"), "activated"); }
+
+    // Gives the host a command and waits for its report; the last line holding the report.
+    static std::string ask(const QString& command, const char* report)
     {
-        const int before = count("activated");
-        host->write("activate\n");
-        waitFor([&] { return count("activated") > before; });
+        const int before = count(report);
+        host->write((command + QLatin1Char('\n')).toLocal8Bit());
+        waitFor([&] { return count(report) > before; });
+        const QStringList lines = output.split(QLatin1Char('\n'));
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (line->contains(QLatin1String(report)))
+                return line->toStdString();
+        return {};
+    }
+
+    // The main window on this shell, with songs as real (empty) files that the scripted device plays.
+    TForm1& mainWindow(const std::vector<std::string>& songs)
+    {
+        form.reset();
+        auto scripted = std::make_unique<ScriptedMediaDevice>();
+        device = scripted.get();
+        mixer.addDevice(simulated::device({}));
+        form = std::make_unique<TForm1>(MainWindowServices{std::move(scripted), &openDialog, shell.get(), &mixer,
+                                                           dir.filePath(QStringLiteral("vivarido")).toStdString()});
+        for (const std::string& name : songs) {
+            const QString file = dir.filePath(QString::fromStdString(name));
+            QFile(file).open(QIODevice::WriteOnly);
+            device->addFile(file.toStdString(), 60000);
+            form->ListBox1->Items().Add(file.toStdString());
+        }
+        form->ApplyPanelRule();
+        return *form;
+    }
+    std::string song(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+
+    void TearDown() override
+    {
+        form.reset();
+        // Quit has told every event loop to end; an application loop run once clears that.
+        if (application.terminated()) {
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
     }
 
     static QProcess* host;
@@ -81,6 +125,11 @@ protected:
     ScriptedDialogs dialogs;
     vcl::Application application{dialogs, "Vivarido"};
     std::unique_ptr<shell::QtNotifyIconShell> shell;
+    ScriptedOpenDialog openDialog;
+    SimulatedMixer mixer;
+    QTemporaryDir dir;
+    ScriptedMediaDevice* device = nullptr;
+    std::unique_ptr<TForm1> form;
 };
 
 QProcess* TrayHost::host = nullptr;
@@ -113,22 +162,97 @@ TEST_F(TrayHost, AnActivationIsTheDoubleClickThatRunsTheFirstItem)
 TEST_F(TrayHost, AnActivationBringsTheHiddenMainWindowBack)
 {
     const int registered = count("registered");
-    ScriptedOpenDialog openDialog;
-    SimulatedMixer mixer;
-    mixer.addDevice(simulated::device({}));
-    QTemporaryDir dir;
-    TForm1 form({std::make_unique<ScriptedMediaDevice>(), &openDialog, shell.get(), &mixer,
-                 dir.filePath(QStringLiteral("vivarido")).toStdString()});
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TForm1& window = mainWindow({});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
-    form.close();
-    ASSERT_FALSE(form.isVisible()) << "with a tray, closing hides the window";
+    window.close();
+    ASSERT_FALSE(window.isVisible()) << "with a tray, closing hides the window";
 
     activate();
 
-    EXPECT_TRUE(waitFor([&] { return form.isVisible(); }, 5000)) << "the window stayed hidden";
+    EXPECT_TRUE(waitFor([&] { return window.isVisible(); }, 5000)) << "the window stayed hidden";
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+// Such a host reads the item's menu over D-Bus and draws it itself: a right click shows the main window's menu
+// in its order, the default item (Show Player, which an activation runs) first, and an item picked there runs.
+TEST_F(TrayHost, TheHostShowsTheMainWindowsMenuAndAnItemPickedThereRuns)
+{
+    const struct {
+        const char* item;
+        std::function<void(TForm1&)> scene;
+        std::function<bool(TForm1&)> ran;
+    } cases[] = {
+        {"Show Player",
+         [](TForm1& window) {
+             window.show();
+             window.close();
+         },
+         [](TForm1& window) { return window.isVisible(); }},
+        {"Pause", [](TForm1& window) { window.BitBtn1->click(); },
+         [this](TForm1&) { return device->mode() == media::Mode::Paused; }},
+        {"Next", [](TForm1& window) { window.BitBtn1->click(); },
+         [this](TForm1&) { return device->openName() == song("b.mp3") && CurrentSong == 1; }},
+        {"Quit", [this](TForm1&) { dialogs.answer(false); },
+         [this](TForm1& window) { return window.Quitting() && application.terminated(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int registered = count("registered");
+        TForm1& window = mainWindow({"a.mp3", "b.mp3"});
+        ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
+        EXPECT_EQ(ask(QStringLiteral("menu"), "menu"), "menu: Show Player|Pause|Next|Quit");
+        c.scene(window);
+        ASSERT_FALSE(c.ran(window));
+
+        ask(QStringLiteral("click ") + QLatin1String(c.item), "clicked");
+
+        EXPECT_TRUE(waitFor([&] { return c.ran(window); }, 5000)) << "the item did not run";
+    }
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Save the current Tunzellist?"}) << "only Quit asks";
+}
+
+// The start-up question is a real box here, shown while the main window is being made: the host reads the
+// menu then too, and Show Player picked there shows the window.
+TEST_F(TrayHost, TheHostShowsTheMenuWhileTheStartupQuestionIsShown)
+{
+    QFile playlist(dir.filePath(QStringLiteral("tunzel.msl")));
+    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
+    playlist.write("/m/a.mp3\r\n");
+    playlist.close();
+    vcl::QtMessageDialogs boxes;
+    vcl::Application withBoxes{boxes, "Vivarido"};
+    const int registered = count("registered");
+
+    // What the user does while the question is shown, each step once the one before has come about.
+    bool picked = false;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (Form1 == nullptr || question == nullptr)
+            return;
+        if (!picked && count("registered") > registered) {
+            host->write("menu\nclick Show Player\n");
+            picked = true;
+        } else if (picked && Form1->isVisible()) {
+            question->button(QMessageBox::No)->click();
+        }
+    });
+    steps.start(20);
+    // A fault fails the test rather than hanging it.
+    QTimer::singleShot(20000, [] {
+        if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            question->button(QMessageBox::No)->click();
+    });
+
+    TForm1& window = mainWindow({});
+    steps.stop();
+
+    EXPECT_TRUE(window.isVisible()) << "Show Player did not run: " << output.toStdString();
+    EXPECT_TRUE(said("menu: Show Player|Pause|Next|Quit"));
+    EXPECT_TRUE(window.ListBox1->Items().lines().empty()) << "the question was answered No";
+    form.reset();
 }
 
 }  // namespace

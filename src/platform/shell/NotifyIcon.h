@@ -66,6 +66,11 @@ struct NotifyIconData {
 // - cursorPos() is the mouse pointer in screen coordinates.
 // - popupMenu(menu, at) opens the menu at the point in front of every other window, holding keyboard and
 //   mouse, and returns when it closes; the item picked, if any, has run by then.
+// - setIconMenu(window, id, menu) names the menu of the icon (window, id), shown or not yet; null names none.
+//   Where the desktop's notification area draws icon menus itself (StatusNotifierItem hosts read them over
+//   D-Bus), it shows that menu on a right click, in its order, and an item picked there runs as if triggered;
+//   such a right click is not posted. Elsewhere the menu is only named: the right click is posted, and the
+//   component opens the menu with popupMenu.
 // - trayHostPresent() tells whether a notification area is there to show icons now; OnTrayHostChange
 //   runs, through the guarded entry point, with the new answer whenever the answer changes.
 // - Everything happens on the user-interface thread; the shell outlives every component that uses it.
@@ -76,6 +81,7 @@ public:
     virtual void request(unsigned message, const NotifyIconData& data) = 0;
     virtual QPoint cursorPos() const = 0;
     virtual void popupMenu(QMenu& menu, QPoint at) = 0;
+    virtual void setIconMenu(vcl::MessageWindow* window, int id, QMenu* menu) = 0;
     virtual bool trayHostPresent() const = 0;
 
     std::function<void(bool present)> OnTrayHostChange;

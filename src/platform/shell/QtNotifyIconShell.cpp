@@ -97,7 +97,33 @@ void QtNotifyIconShell::dock(const Name& name)
     icon.tray->setToolTip(icon.tip);
     connect(icon.tray.get(), &QSystemTrayIcon::activated, this,
             [this, name](QSystemTrayIcon::ActivationReason reason) { activated(name, reason); });
+    giveMenu(name, *icon.tray);
     icon.tray->show();
+}
+
+void QtNotifyIconShell::setIconMenu(vcl::MessageWindow* window, int id, QMenu* menu)
+{
+    const Name name{window, id};
+    if (menu) {
+        menus_[name] = menu;
+        connect(window, &QObject::destroyed, this, &QtNotifyIconShell::forget, Qt::UniqueConnection);
+    } else {
+        menus_.erase(name);
+    }
+    const auto found = icons_.find(name);
+    if (found != icons_.end() && found->second.tray)
+        giveMenu(name, *found->second.tray);
+}
+
+void QtNotifyIconShell::giveMenu(const Name& name, QSystemTrayIcon& tray) const
+{
+    const auto found = menus_.find(name);
+    QMenu* menu = found == menus_.end() ? nullptr : found->second.data();
+    tray.setContextMenu(menu);
+    // Qt exports a context menu to a StatusNotifierItem host by making it a platform menu. An XEmbed tray's
+    // icon makes none and would pop the menu up itself: there the component's own popup is the only one.
+    if (menu && !menu->platformMenu())
+        tray.setContextMenu(nullptr);
 }
 
 void QtNotifyIconShell::activated(const Name& name, QSystemTrayIcon::ActivationReason reason)
@@ -124,7 +150,9 @@ void QtNotifyIconShell::activated(const Name& name, QSystemTrayIcon::ActivationR
 
 void QtNotifyIconShell::forget(QObject* window)
 {
-    std::erase_if(icons_, [window](const auto& entry) { return entry.first.first == window; });
+    const auto named = [window](const auto& entry) { return entry.first.first == window; };
+    std::erase_if(icons_, named);
+    std::erase_if(menus_, named);
 }
 
 QPoint QtNotifyIconShell::cursorPos() const

@@ -3,6 +3,7 @@
 
 #include "platform/shell/NotifyIcon.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -16,8 +17,11 @@ class QScreen;
 
 namespace shell {
 
-// Qt's own context menu is never set, so a right click only reports the mouse code and the component opens
-// its menu itself. QSystemTrayIcon reports no mouse moves, so WM_MOUSEMOVE never arrives from here.
+// On an XEmbed tray Qt's own context menu is never set: Qt would pop it up on a right click besides the
+// component's menu. There a right click only reports the mouse code, and the component opens its menu itself.
+// A StatusNotifierItem host draws the menu itself from the item's D-Bus menu, which Qt exports from the
+// context menu: there the icon's menu is the context menu. QSystemTrayIcon reports no mouse moves, so
+// WM_MOUSEMOVE never arrives from here.
 // A StatusNotifierItem host (the D-Bus tray of most current desktops) reports activations but never double
 // clicks; there an activation is posted as a whole double click (press, release, double click, release), so
 // that the double click's action, bringing the player back, stays within reach.
@@ -33,6 +37,7 @@ public:
     void request(unsigned message, const NotifyIconData& data) override;
     QPoint cursorPos() const override;
     void popupMenu(QMenu& menu, QPoint at) override;
+    void setIconMenu(vcl::MessageWindow* window, int id, QMenu* menu) override;
     bool trayHostPresent() const override;
 
     // The mouse code that an activation stands for; 0 for none.
@@ -55,10 +60,12 @@ private:
 
     void apply(Icon& icon, const NotifyIconData& data, unsigned flags);
     void dock(const Name& name);
+    void giveMenu(const Name& name, QSystemTrayIcon& tray) const;
     void activated(const Name& name, QSystemTrayIcon::ActivationReason reason);
     void forget(QObject* window);
 
     std::map<Name, Icon> icons_;
+    std::map<Name, QPointer<QMenu>> menus_;  // named apart from the icons: a menu may come before its icon
     std::optional<bool> present_;  // the last answer told, asked first from the event loop
 };
 

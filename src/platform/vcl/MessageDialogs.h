@@ -24,13 +24,15 @@ public:
     virtual Answer confirm(const std::string& text) = 0;
     // The application's default error report: the error symbol, the text and OK under the given caption.
     virtual void showErrorReport(const std::string& caption, const std::string& text) = 0;
+    // The window that the boxes shown from now on belong to; none at first.
+    virtual void setOwner(QWidget* owner) = 0;
 };
 
 // Real boxes: QMessageBox, each running its own event loop. With an owner a box is modal to the owner
-// alone, so the notification-area icon stays usable while it is shown.
+// alone, so the notification-area icon stays usable while it is shown; without one it blocks every window.
 class QtMessageDialogs final : public MessageDialogs {
 public:
-    void setOwner(QWidget* owner) { owner_ = owner; }
+    void setOwner(QWidget* owner) override { owner_ = owner; }
 
     void showError(const std::string& text) override;
     Answer confirm(const std::string& text) override;
