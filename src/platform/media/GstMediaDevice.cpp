@@ -55,6 +55,7 @@ struct PreferredDecoder {
 };
 constexpr PreferredDecoder kPreferredDecoders[] = {
     {"mpg123audiodec", GST_RANK_PRIMARY},  // MP3
+    {"faad", static_cast<GstRank>(GST_RANK_PRIMARY + 1)},  // AAC (.m4a): libav's decoder is primary too
     // MIDI and karaoke: the synthesizer whose gain and level the device sets, ahead of any other.
     {"fluiddec", GST_RANK_PRIMARY},
 };
