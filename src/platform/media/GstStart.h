@@ -3,8 +3,8 @@
 // GStreamer keeps its own registry of the installed plug-ins in the user's cache, rebuilt by itself
 // when plug-ins change, and reads the user's GST_* settings itself: the player adds nothing to either
 // and sets no environment. In this process only, it then forgets the elements a player never builds
-// (encoders, muxers, network and capture elements): over a third of a desktop's elements, which
-// decodebin would otherwise weigh for every medium and which take memory while a song plays.
+// (encoders, muxers, network and capture elements): hundreds of a desktop's elements, which playbin
+// would otherwise weigh for every medium.
 #pragma once
 
 #include <string_view>
