@@ -1,9 +1,7 @@
 // GStreamer's start: its own registry and the user's settings, no environment of ours, nothing kept of
-// ours, and the elements a player never builds forgotten in the process. A process starts GStreamer once,
-// so the cases with GStreamer each run in a fresh child process.
+// ours. A process starts GStreamer once, so each case runs in a fresh child process.
 #include "media/MediaFixtures.h"
 #include "platform/media/GstMediaDevice.h"
-#include "platform/media/GstStart.h"
 
 #include <QTemporaryDir>
 
@@ -24,19 +22,6 @@ using mediatest::fixture;
 using mediatest::kFakeOutput;
 
 namespace {
-
-TEST(ElementClasses, OnlyThoseAPlayerNeverBuildsAreForgotten)
-{
-    for (const char* klass : {"Codec/Encoder/Audio", "Codec/Muxer", "Codec/Payloader/Network/RTP",
-                              "Codec/Depayloader/Network/RTP", "Source/Network", "Sink/Network",
-                              "Source/Audio", "Source/Video", "Source/Video/Screen", "Codec/Muxer/Audio"})
-        EXPECT_TRUE(media::neverUsedInPlaying(klass)) << klass;
-    for (const char* klass : {"Codec/Decoder/Audio", "Codec/Demuxer", "Codec/Parser/Audio", "Source/File",
-                              "Filter/Effect/Audio", "Filter/Converter/Audio", "Sink/Audio", "Sink/Video",
-                              "Generic/Bin/Player", "Filter/Effect/Video/Deinterlace", "Codec/Demuxer/Audio",
-                              "Source/AudioCD", "Sink", "", "Encoderish/Decoder"})
-        EXPECT_FALSE(media::neverUsedInPlaying(klass)) << klass;
-}
 
 bool knows(const char* factory)
 {
@@ -64,9 +49,8 @@ std::set<std::string> contents(const fs::path& folder)
     return found;
 }
 
-// In the child: every kind plays; the process knows no element a player never builds, still every decoder,
-// parser and sink it needs, and its environment is untouched.
-TEST(GStreamerStart, ForgetsWhatPlayingNeverUsesAndTouchesNoEnvironment)
+// In the child: the environment is untouched and GStreamer knows every installed element.
+TEST(GStreamerStart, TouchesNoEnvironmentAndKeepsNothingOfOurs)
 {
     if (!isolated::inChild()) {
         QTemporaryDir cache;
@@ -87,20 +71,9 @@ TEST(GStreamerStart, ForgetsWhatPlayingNeverUsesAndTouchesNoEnvironment)
     EXPECT_EQ(environ, environBefore) << "the environment was set";
     EXPECT_EQ(environment(), before);
 
-    GList* factories = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
-    std::size_t count = 0;
-    for (GList* item = factories; item != nullptr; item = item->next, ++count) {
-        const char* klass = gst_element_factory_get_metadata(GST_ELEMENT_FACTORY(item->data), GST_ELEMENT_METADATA_KLASS);
-        EXPECT_FALSE(klass != nullptr && media::neverUsedInPlaying(klass))
-            << gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(item->data)) << " (" << klass << ") is still known";
-    }
-    gst_plugin_feature_list_free(factories);
-    EXPECT_GT(count, 0u);
-    for (const char* needed : {"playbin", "filesrc", "typefind", "decodebin", "mpg123audiodec", "wavparse",
-                               "flacdec", "vorbisdec", "opusdec", "fakesink", "volume", "audioconvert"})
-        EXPECT_TRUE(knows(needed)) << needed;
-    for (const char* unused : {"lamemp3enc", "flacenc", "oggmux", "pulsesrc", "rtpL16pay"})
-        EXPECT_FALSE(knows(unused)) << unused;
+    for (const char* known : {"playbin", "mpg123audiodec", "wavparse", "flacdec", "vorbisdec", "opusdec",
+                              "lamemp3enc", "oggmux"})
+        EXPECT_TRUE(knows(known)) << known;
 }
 
 // The user's own settings: a registry of his choice is the one used, and his rank for a decoder stands

@@ -1,8 +1,6 @@
 // The real media device: local files and audio CDs played through GStreamer's playbin.
 #include "platform/media/GstMediaDevice.h"
 
-#include "platform/media/GstStart.h"
-
 #include <cdio/cdio.h>
 #include <gst/audio/gstaudiocdsrc.h>
 #include <gst/gst.h>
@@ -74,11 +72,14 @@ void preferDedicatedDecoders()
     }
 }
 
+// GStreamer as the system has it: its own registry of the installed plug-ins, kept and brought up to date
+// by GStreamer in the user's cache, and the user's GST_* settings. The player sets no environment for it
+// and keeps no files of its own.
 void initGstreamer()
 {
     static const std::string failure = [] {
         GError* error = nullptr;
-        if (!startGstreamer(&error)) {
+        if (!gst_init_check(nullptr, nullptr, &error)) {
             GErrorPtr owned(error);
             return std::string("GStreamer could not start: ") + (error ? error->message : "unknown reason");
         }
