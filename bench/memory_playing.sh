@@ -10,7 +10,7 @@ source "$here/real_player.sh"
 source "$here/sound_server.sh"
 find_media_bench
 ensure_sound_server
-cpu_runs=${CPU_RUNS:-5}
+cpu_runs=${CPU_RUNS:-5}  # 0: memory only
 
 bench_work=$(mktemp -d)
 media=$bench_work/media
@@ -27,7 +27,7 @@ printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK
 
 # The player's own choice of elements, given to gst-launch (the player sets it itself); run in the
 # background, the function becomes gst-launch, so $! is its process.
-launch() { GST_PLUGIN_FEATURE_RANK=mpg123audiodec:PRIMARY,fluiddec:PRIMARY,cdiocddasrc:257 exec gst-launch-1.0 -q "$@"; }
+launch() { GST_PLUGIN_FEATURE_RANK=mpg123audiodec:PRIMARY,faad:257,fluiddec:PRIMARY,cdiocddasrc:257 exec gst-launch-1.0 -q "$@"; }
 
 figures_after() {  # SECONDS PID → figures of PID after SECONDS, or nothing when it is not playing then
   sleep "$1"
@@ -62,7 +62,7 @@ rm -rf "$bench_work/player"
 printf '%-34s %9s %5s %4s   %9s %5s %4s\n' "" "RSS (MB)" "SOs" "thr" "RSS (MB)" "SOs" "thr"
 printf '%-34s %20s   %20s\n' "after 5 s of playing" "vivarido" "gst-launch-1.0"
 row "nothing (the player at start)" "$start_figures" "- - - -"
-for f in tone.mp3 tone.wav tone.wma tune.mid; do
+for f in tone.mp3 tone.wav tone.flac tone.ogg tone.opus tone.m4a tone.wma tune.mid; do
   row "${f##*.}" "$(player_figures "$media/$f")" "$(launch_figures playbin "uri=file://$media/$f")"
 done
 # The player plays the drive /dev/cdrom only, so the disc image goes through the media driver, which loads
@@ -72,8 +72,9 @@ driver=$!
 cd_driver=$(figures_after 5 "$driver" || echo "- - - -")
 kill "$driver" 2>/dev/null; wait "$driver" 2>/dev/null || true
 row "CD image (media driver, no window)" "$cd_driver" "$(launch_figures playbin "uri=cdda://$media/disc.cue#1")"
-echo "targets: MP3 and WAVE below 45 MB; MIDI and WMA within 1.1x of gst-launch-1.0 plus the player at start"
+echo "targets: MP3 and WAVE at most 47 MB, FLAC, Ogg and Opus at most 48 MB; MIDI and WMA within 1.1x of gst-launch-1.0 plus the player at start"
 
+[ "$cpu_runs" -gt 0 ] || exit 0
 # CPU over 20 s of a 60 s MP3, from 3 s after it started; the two programs take turns.
 cpu_window() {  # PID → % of one core used over the next 20 s
   local before after hz

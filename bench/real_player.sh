@@ -92,9 +92,11 @@ write_midi() {
   } > "$file"
 }
 
-# write_tones FOLDER SECONDS : tone.wav, tone.mp3 and tone.wma of that length
+# write_tones FOLDER SECONDS : tone.wav, .mp3, .wma, .flac, .ogg (Vorbis), .opus and .m4a (AAC) of that length
 write_tones() {
   sox -n -r 44100 -c 2 -b 16 "$1/tone.wav" synth "$2" sine 440 gain -6
-  ffmpeg -loglevel error -y -i "$1/tone.wav" -c:a libmp3lame -b:a 128k "$1/tone.mp3"
-  ffmpeg -loglevel error -y -i "$1/tone.wav" -c:a wmav2 "$1/tone.wma"
+  local encoder
+  for encoder in mp3:libmp3lame wma:wmav2 flac:flac ogg:libvorbis opus:libopus m4a:aac; do
+    ffmpeg -loglevel error -y -i "$1/tone.wav" -c:a "${encoder#*:}" "$1/tone.${encoder%%:*}"
+  done
 }

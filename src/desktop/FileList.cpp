@@ -1,6 +1,8 @@
 // Names from outside made into the playlist's absolute file names.
 #include "desktop/FileList.h"
 
+#include "desktop/MediaKinds.h"
+#include "desktop/PlaylistImport.h"
 #include "platform/vcl/Folders.h"
 
 #include <QUrl>
@@ -14,9 +16,6 @@
 
 namespace desktop {
 namespace {
-
-// The kinds of file the chooser lists.
-constexpr char kMediaFiles[] = "*.mp3;*.wav;*.asf;*.wma;*.mid;*.kar";
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -38,8 +37,7 @@ void addFolder(const std::string& name, const std::string& folder, FileList& lis
 {
     try {
         vcl::FolderContents contents = vcl::readFolder(folder);
-        const vcl::FileMask media(kMediaFiles);
-        std::erase_if(contents.files, [&](const std::string& file) { return !media.matches(file); });
+        std::erase_if(contents.files, [](const std::string& file) { return !isMediaFile(file); });
         if (contents.files.empty()) {
             list.problems.push_back(name + ": the folder holds no media files");
             return;
@@ -55,6 +53,33 @@ void addFolder(const std::string& name, const std::string& folder, FileList& lis
     } catch (const vcl::EInOutError& error) {
         list.problems.push_back(name + ": " + std::strerror(error.ErrorCode()));
     }
+}
+
+// Another player's playlist: each entry as a file named on its own, except folders and playlists, which
+// would add more than the list names or replace ours. What is left out is reported on standard error.
+void addImportedPlaylist(const std::string& name, const std::string& path, FileList& list)
+{
+    const ImportedEntries entries = importPlaylist(path);
+    std::vector<std::string> skipped = entries.problems;
+    std::size_t taken = 0;
+    for (const auto& entry : entries.names) {
+        struct stat info {};
+        FileList one;
+        if (isPlaylistFile(entry) || isOtherPlayersPlaylist(entry))
+            one.problems.push_back(entry + ": a playlist within a playlist is not followed");
+        else if (::stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            one.problems.push_back(entry + ": a folder within a playlist is not followed");
+        else
+            one = listFiles({entry}, "/");
+        taken += one.files.size();
+        list.files.insert(list.files.end(), one.files.begin(), one.files.end());
+        skipped.insert(skipped.end(), one.problems.begin(), one.problems.end());
+    }
+    for (auto& problem : skipped)
+        problem = name + ": " + problem;
+    reportProblems(skipped);
+    if (taken == 0)
+        list.problems.push_back(name + ": the playlist names no file that can be added");
 }
 
 }  // namespace
@@ -77,6 +102,8 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
         // The playlist file ends an entry at a line break, so such a name could not come back as it went in.
         else if (path.find_first_of("\r\n") != std::string::npos)
             list.problems.push_back(name + ": a file name with a line break cannot be added to the playlist");
+        else if (isOtherPlayersPlaylist(path))
+            addImportedPlaylist(name, path, list);
         else
             list.files.push_back(path);
     }

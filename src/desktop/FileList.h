@@ -19,9 +19,10 @@ struct FileList {
 };
 
 // Names are bytes, as the system gives them; a relative one is taken from `workingFolder`. A folder
-// gives the media files directly in it (the kinds the chooser offers); a file is taken whatever its
-// kind, a playlist file included. Missing and unreadable names, and names the playlist file cannot
-// hold (a line break), are left out with a problem each.
+// gives the media files directly in it (desktop/MediaKinds); another player's playlist (M3U, PLS) gives
+// the files it names, its entries that give none reported on standard error; any other file is taken
+// whatever its kind, our own playlist file included. Missing and unreadable names, and names the
+// playlist file cannot hold (a line break), are left out with a problem each.
 FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder);
 
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing

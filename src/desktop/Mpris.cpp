@@ -2,6 +2,7 @@
 #include "desktop/Mpris.h"
 
 #include "desktop/FileList.h"
+#include "desktop/MediaKinds.h"
 #include "desktop/PlayerRemote.h"
 
 #include <QDBusMessage>
@@ -33,10 +34,10 @@ QStringList MprisRootAdaptor::supportedUriSchemes() const
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {
-    // MP3, WAVE, Windows Media Audio, ASF, and MIDI, which karaoke files (.kar) are too.
-    return {QStringLiteral("audio/mpeg"),     QStringLiteral("audio/x-wav"),
-            QStringLiteral("audio/x-ms-wma"), QStringLiteral("application/vnd.ms-asf"),
-            QStringLiteral("audio/midi")};
+    QStringList types;
+    for (const auto& type : takenMimeTypes())
+        types.push_back(QString::fromStdString(type));
+    return types;
 }
 
 void MprisRootAdaptor::Raise()

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -76,6 +77,27 @@ TEST_F(DropTest, TwoFilesAndAFolderJoinThePlaylistAsADDAddsThemWithoutPlaying)
     EXPECT_EQ(form.Label3->text(), QStringLiteral("5"));
     EXPECT_FALSE(form.Panel1->isVisible());
     EXPECT_TRUE(form.Mediaplayer1->Enabled());
+    EXPECT_TRUE(device->log().empty()) << "nothing starts";
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(DropTest, TodaysKindsAndAnotherPlayersPlaylistJoinThePlaylist)
+{
+    std::filesystem::create_directory(path("album"));
+    for (const char* name : {"album/4.m4a", "album/2.ogg", "album/3.opus", "album/1.flac"})
+        song(name);
+    std::filesystem::create_directory(path("lists"));
+    const std::string first = song("lists/first.wv");
+    std::ofstream(path("lists/mix.m3u8")) << "#EXTM3U\n#EXTINF:1,First\nfirst.wv\n../album/3.opus\n";
+    TForm1& form = window();
+    const std::unique_ptr<QMimeData> data(uriList({fileUrl(path("album")), fileUrl(path("lists/mix.m3u8"))}));
+
+    EXPECT_TRUE(drop(form, *data));
+
+    const std::vector<std::string> expected = {path("album/1.flac"), path("album/2.ogg"), path("album/3.opus"),
+                                               path("album/4.m4a"), first, path("album/3.opus")};
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("6"));
     EXPECT_TRUE(device->log().empty()) << "nothing starts";
     EXPECT_TRUE(dialogs.shown().empty());
 }

@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -38,7 +40,11 @@ TEST_F(BusTest, TheRootInterfaceNamesThePlayerAndWhatItOpens)
         {"SupportedUriSchemes", QStringList{QStringLiteral("file")}},
         {"SupportedMimeTypes",
          QStringList{QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"), QStringLiteral("audio/x-ms-wma"),
-                     QStringLiteral("application/vnd.ms-asf"), QStringLiteral("audio/midi")}},
+                     QStringLiteral("application/vnd.ms-asf"), QStringLiteral("audio/midi"),
+                     QStringLiteral("audio/flac"), QStringLiteral("audio/ogg"), QStringLiteral("audio/x-vorbis+ogg"),
+                     QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/mp4"), QStringLiteral("audio/aac"),
+                     QStringLiteral("audio/x-wavpack"), QStringLiteral("audio/x-aiff"), QStringLiteral("audio/x-aifc"),
+                     QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/x-scpls")}},
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(property(kRoot, QString::fromLatin1(name)), value) << name;
@@ -369,6 +375,25 @@ TEST_F(BusTest, OpenUriAppendsALocalFileAndPlaysIt)
     EXPECT_EQ(device->mode(), media::Mode::Playing);
     EXPECT_EQ(form.Label3->text(), QStringLiteral("2"));
     EXPECT_FALSE(form.Panel1->isVisible());
+}
+
+TEST_F(BusTest, OpenUriOfAnotherPlayersPlaylistAppendsItsFilesAndPlaysTheFirst)
+{
+    std::filesystem::create_directory(path("album"));
+    const std::string a = song("a.mp3");
+    const std::string b = song("album/b.flac");
+    const std::string c = song("album/c.ogg");
+    const std::string list = path("album/list.m3u");
+    std::ofstream(list) << "#EXTM3U\n#EXTINF:2,B\nb.flac\nc.ogg\n";
+    serve({a});
+
+    const QDBusMessage reply =
+        callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(list)).toString()});
+
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(entries(), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(device->openName(), b);
+    EXPECT_EQ(device->mode(), media::Mode::Playing);
 }
 
 TEST_F(BusTest, OpenUriRefusesWhatIsNotALocalFile)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace mediatest {
 namespace {
@@ -105,6 +106,10 @@ void MediaFixtures::make()
     run("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440", "gain", "-6"});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "libmp3lame", "-b:a", "128k", path("tone.mp3")});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "wmav2", path("tone.wma")});
+    // Today's library: FLAC, Ogg Vorbis, Opus, AAC in MP4, WavPack.
+    for (const auto& [extension, encoder] : {std::pair{"flac", "flac"}, {"ogg", "libvorbis"}, {"opus", "libopus"},
+                                             {"m4a", "aac"}, {"wv", "wavpack"}})
+        run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", encoder, path(std::string("tone.") + extension)});
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-c:a", "adpcm_ima_wav", path("adpcm.wav")});
     std::filesystem::copy_file(path("tone.wma"), path("wma-unnamed"));  // known by its content alone
     run("ffmpeg", {"-loglevel", "error", "-y", "-i", wav, "-metadata", "title=Evening Tone", "-metadata",

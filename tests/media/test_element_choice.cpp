@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoadCase{"tone.mp3", {"libgstmpg123.so"}, plus(kPictureSinks, {"libgstlibav.so"})},
                       LoadCase{"tone.wav", {}, plus(kPictureSinks, {"libgstlibav.so", "libgstmpg123.so"})},
                       LoadCase{"tune.mid", {"libgstfluidsynthmidi.so"}, plus(kPictureSinks, {"libgstlibav.so"})},
+                      LoadCase{"tone.m4a", {"libgstfaad.so"}, plus(kPictureSinks, {"libgstlibav.so"})},
                       // no dedicated decoder: libav, loaded for it alone
                       LoadCase{"tone.wma", {"libgstlibav.so"}, plus(kPictureSinks, {"libgstmpg123.so"})}),
     [](const auto& testInfo) {

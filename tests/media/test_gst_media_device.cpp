@@ -112,7 +112,10 @@ TEST_P(FileFormats, PlaysToTheEndAndStaysThere)
 
 INSTANTIATE_TEST_SUITE_P(Media, FileFormats,
                          ::testing::Values(FormatCase{"tone.wav", 1990, 2010}, FormatCase{"tone.mp3", 1990, 2100},
-                                           FormatCase{"tone.wma", 1990, 2100}, FormatCase{"tune.mid", 1900, 3000},
+                                           FormatCase{"tone.wma", 1990, 2100}, FormatCase{"tone.flac", 1990, 2010},
+                                           FormatCase{"tone.ogg", 1990, 2100}, FormatCase{"tone.opus", 1990, 2100},
+                                           FormatCase{"tone.m4a", 1990, 2100}, FormatCase{"tone.wv", 1990, 2010},
+                                           FormatCase{"tune.mid", 1900, 3000},
                                            FormatCase{"tune.kar", 1900, 3000},
                                            // pictures and sound; no window set, so the pictures go nowhere
                                            FormatCase{"clip.avi", 1900, 2100}),

@@ -262,6 +262,19 @@ public:
         process.start(dir.filePath(QStringLiteral("vivarido")), arguments);
     }
     QString file(const QString& name) const { return dir.filePath(name); }
+    // A fixture copied in under another name, folders made as needed.
+    void copy(const std::string& fixture, const QString& name) const
+    {
+        QDir(dir.path()).mkpath(QFileInfo(file(name)).path());
+        QFile::copy(QString::fromStdString(mediatest::MediaFixtures::get().path(fixture)), file(name));
+    }
+    void write(const QString& name, const QByteArray& text) const
+    {
+        QDir(dir.path()).mkpath(QFileInfo(file(name)).path());
+        QFile out(file(name));
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+    }
 
 private:
     QTemporaryDir dir;
@@ -284,11 +297,11 @@ QString playingUrl()
     return map.value(QStringLiteral("xesam:url")).toString();
 }
 
-void callPlayer(const char* method)
+QDBusMessage callPlayer(const char* method, const QVariantList& arguments = {})
 {
     QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.vivarido"), QStringLiteral("/org/mpris/MediaPlayer2"),
                           QStringLiteral("org.mpris.MediaPlayer2.Player"));
-    player.call(QString::fromLatin1(method));
+    return player.callWithArgumentList(QDBus::Block, QString::fromLatin1(method), arguments);
 }
 
 class RunningPlayer : public ::testing::Test {
@@ -343,6 +356,47 @@ TEST_F(RunningPlayer, PlaysTheFilesItIsGivenAndASecondStartHandsItsFileOver)
     const QDBusReply<uint> owner =
         QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
     EXPECT_EQ(qint64(owner.value()), first.processId()) << "the first start is the one player";
+}
+
+// Today's kinds and other players' playlists with relative entries, through the command line (a playlist and
+// a folder), a second start and MPRIS' OpenUri: each song plays.
+TEST_F(RunningPlayer, TodaysKindsAndOtherPlayersPlaylistsPlayThroughEveryDoor)
+{
+    player.copy("tone.flac", QStringLiteral("album/1.flac"));
+    player.copy("tone.ogg", QStringLiteral("album/2.ogg"));
+    player.copy("tone.opus", QStringLiteral("album/3.opus"));
+    player.copy("tone.m4a", QStringLiteral("album/4.m4a"));
+    player.write(QStringLiteral("lists/first.m3u"), "#EXTM3U\n#EXTINF:2,Four\n../album/4.m4a\nhttp://example.org/x.mp3\n");
+    player.write(QStringLiteral("lists/second.m3u8"), "../album/3.opus\n");
+    player.write(QStringLiteral("lists/third.pls"), "[playlist]\nFile1=../album/1.flac\nNumberOfEntries=1\n");
+    const auto& fixtures = mediatest::MediaFixtures::get();
+    mediatest::SoundCapture capture(fixtures.path("kinds-capture.wav"));
+    ASSERT_TRUE(capture.started());
+
+    player.start(first, {QStringLiteral("lists/first.m3u"), QStringLiteral("album")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/4.m4a"); }, 15000))
+        << first.readAllStandardError().toStdString();
+    QTest::qWait(800);
+    EXPECT_GT(capture.stopAndMeasure(), 0.05) << "the M4A is heard";
+    EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
+                    .contains(QStringLiteral("vivarido: lists/first.m3u: http://example.org/x.mp3: only local files "
+                                             "can be added to the playlist\n")));
+    // The folder's songs follow in name order, each of them playing.
+    for (const char* song : {"album/1.flac", "album/2.ogg", "album/3.opus", "album/4.m4a"}) {
+        callPlayer("Next");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
+    }
+
+    QProcess second;
+    player.start(second, {QStringLiteral("lists/second.m3u8")});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/3.opus"); }, 10000));
+
+    const QDBusMessage opened =
+        callPlayer("OpenUri", {QUrl::fromLocalFile(player.file(QStringLiteral("lists/third.pls"))).toString()});
+    EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/1.flac"); }, 10000));
 }
 
 TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)

@@ -1,8 +1,6 @@
 // The real media device: local files and audio CDs played through GStreamer's playbin.
 #include "platform/media/GstMediaDevice.h"
 
-#include "platform/media/GstPluginChoice.h"
-
 #include <cdio/cdio.h>
 #include <gst/audio/gstaudiocdsrc.h>
 #include <gst/gst.h>
@@ -55,13 +53,18 @@ struct PreferredDecoder {
 };
 constexpr PreferredDecoder kPreferredDecoders[] = {
     {"mpg123audiodec", GST_RANK_PRIMARY},  // MP3
+    {"faad", static_cast<GstRank>(GST_RANK_PRIMARY + 1)},  // AAC (.m4a): libav's decoder is primary too
     // MIDI and karaoke: the synthesizer whose gain and level the device sets, ahead of any other.
     {"fluiddec", GST_RANK_PRIMARY},
 };
 
+// A decoder the user ranked himself (GST_PLUGIN_FEATURE_RANK) keeps his rank.
 void preferDedicatedDecoders()
 {
+    const char* userRanks = std::getenv("GST_PLUGIN_FEATURE_RANK");
     for (const auto& preferred : kPreferredDecoders) {
+        if (userRanks != nullptr && std::strstr(userRanks, preferred.feature) != nullptr)
+            continue;
         if (GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), preferred.feature)) {
             gst_plugin_feature_set_rank(feature, preferred.rank);
             gst_object_unref(feature);
@@ -69,22 +72,14 @@ void preferDedicatedDecoders()
     }
 }
 
-// Lets in the plug-ins GStreamer was started without, the dedicated decoders among them still first;
-// false when all were known already.
-bool letEveryPluginIn()
+// GStreamer as the system has it: its own registry of the installed plug-ins, kept and brought up to date
+// by GStreamer in the user's cache, and the user's GST_* settings. The player sets no environment for it
+// and keeps no files of its own.
+void initGstreamer()
 {
-    if (!letAllPluginsIn())
-        return false;
-    preferDedicatedDecoders();
-    return true;
-}
-
-// The first medium's file, when it is a file, chooses the plug-ins GStreamer starts with.
-void initGstreamer(const std::string& firstFile = {})
-{
-    static const std::string failure = [&firstFile] {
+    static const std::string failure = [] {
         GError* error = nullptr;
-        if (!initGstreamerWithLeanPlugins(firstFile, &error)) {
+        if (!gst_init_check(nullptr, nullptr, &error)) {
             GErrorPtr owned(error);
             return std::string("GStreamer could not start: ") + (error ? error->message : "unknown reason");
         }
@@ -187,7 +182,7 @@ GstMediaDevice::~GstMediaDevice()
 void GstMediaDevice::openFile(const std::string& fileName)
 {
     close();
-    initGstreamer(fileName);
+    initGstreamer();
     // Checked here, before GStreamer sees the name: its file source would block for ever on a
     // named pipe and reports folders and unreadable files only vaguely.
     struct stat info {};
@@ -219,8 +214,6 @@ void GstMediaDevice::openCD()
     initGstreamer();
     // playbin would otherwise pick cdparanoiasrc, which reads neither images nor some drives.
     GstPluginFeature* source = gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc");
-    if (source == nullptr && letEveryPluginIn())
-        source = gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc");
     if (source == nullptr)
         throw MediaDeviceError("Audio CDs cannot be played: GStreamer's CD audio source (cdiocddasrc) "
                                "is not installed.");
@@ -234,18 +227,7 @@ void GstMediaDevice::openCD()
 
 void GstMediaDevice::openUri(const std::string& uri, bool isCD)
 {
-    if (tryOpenUri(uri, isCD))
-        return;
-    release();
-    letEveryPluginIn();
-    tryOpenUri(uri, isCD);  // with every plug-in known it opens the medium or throws
-}
-
-bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
-{
     pipeline_ = gst_element_factory_make("playbin", nullptr);
-    if (pipeline_ == nullptr && !allPluginsKnown())
-        return false;
     if (pipeline_ == nullptr)
         throw MediaDeviceError("GStreamer's playbin element is not installed.");
     gst_object_ref_sink(pipeline_);
@@ -257,8 +239,6 @@ bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
     GstElement* audioSink = gst_parse_bin_from_description(options_.audioSink.c_str(), TRUE, &error);
     if (audioSink == nullptr) {
         GErrorPtr owned(error);
-        if (!allPluginsKnown())
-            return false;
         failOpen("The sound output \"" + options_.audioSink + "\" cannot be made: " +
                  (error ? error->message : "unknown reason"));
     }
@@ -266,30 +246,28 @@ bool GstMediaDevice::tryOpenUri(const std::string& uri, bool isCD)
     // window's sink, its X libraries or its display connection.
     g_object_set(pipeline_, "audio-sink", audioSink, "video-sink", makeDiscardingVideoSink(), "uri", uri.c_str(),
                  nullptr);
-    if (!preroll())
-        return false;
+    preroll();
 
     gint audioStreams = 0;
     gint videoStreams = 0;
     g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
     if (audioStreams == 0 && videoStreams == 0)
         failOpen("The medium holds neither sound nor pictures.");
-    if (videoStreams > 0 && windowId_ != 0 && !showPicturesInWindow())
-        return false;
+    if (videoStreams > 0 && windowId_ != 0)
+        showPicturesInWindow();
     if (isCD_)
         prepareCD();
     prepareMidi();
     mode_ = Mode::Stopped;
     atEnd_ = false;
     lastPositionMs_ = 0;
-    return true;
 }
 
-bool GstMediaDevice::preroll()
+void GstMediaDevice::preroll()
 {
     const GstStateChangeReturn change = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL)
-        return true;
+        return;
     const auto bound = isCD_ ? kCDOpenBound : kFileOpenBound;
     const auto deadline = std::chrono::steady_clock::now() + bound;
     const auto types =
@@ -303,14 +281,10 @@ bool GstMediaDevice::preroll()
                                : nullptr);
         if (!message)
             failOpen("The medium did not become ready within " + std::to_string(bound.count()) + " seconds.");
-        // A plug-in that is missing may be one GStreamer was not started with: a stream left out (pictures
-        // without their decoder) counts as much as a medium that cannot play at all.
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ASYNC_DONE:
-            return missingCaps.empty() || allPluginsKnown();
+            return;
         case GST_MESSAGE_ERROR:
-            if (!missingCaps.empty() && !allPluginsKnown())
-                return false;
             failOpen(openErrorText(message.get(), missingCaps));
         default:
             if (const std::string caps = capsNameOfMissingPlugin(message.get()); !caps.empty())
@@ -320,16 +294,16 @@ bool GstMediaDevice::preroll()
     }
 }
 
-bool GstMediaDevice::showPicturesInWindow()
+void GstMediaDevice::showPicturesInWindow()
 {
     // Found once; a display that could not be opened is asked again at the next medium with pictures.
     if (videoSinkFactory_.empty())
         videoSinkFactory_ = workingVideoSinkFactory();
     if (videoSinkFactory_.empty())
-        return true;
+        return;
     GstElement* sink = gst_element_factory_make(videoSinkFactory_.c_str(), nullptr);
     if (sink == nullptr)
-        return true;
+        return;
     // The sink is chosen before the pipeline starts, so the medium starts again with it; only media with
     // pictures pay for this second start.
     gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -337,7 +311,7 @@ bool GstMediaDevice::showPicturesInWindow()
     gst_bus_set_flushing(bus_, FALSE);
     gst_bus_set_sync_handler(bus_, attachWindow, reinterpret_cast<gpointer>(windowId_), nullptr);
     g_object_set(pipeline_, "video-sink", sink, nullptr);
-    return preroll();
+    preroll();
 }
 
 void GstMediaDevice::failOpen(const std::string& text)

@@ -62,13 +62,10 @@ public:
 
 private:
     // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
-    // A medium needing a plug-in that GStreamer was started without is opened again with all of them.
     void openUri(const std::string& uri, bool isCD);
-    // As openUri; false (the medium left half open) when a plug-in is missing that letting all in may bring.
-    bool tryOpenUri(const std::string& uri, bool isCD);
-    bool preroll();  // false as tryOpenUri
+    void preroll();
     // Starts the medium again with a sink that draws into the display window, if one works here.
-    bool showPicturesInWindow();  // false as tryOpenUri
+    void showPicturesInWindow();
     // Lets go of the medium and the pipeline playing it.
     void release();
     [[noreturn]] void failOpen(const std::string& text);
