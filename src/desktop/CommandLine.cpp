@@ -15,6 +15,7 @@ constexpr char kUsage[] =
     "A FILE is added to the end of the playlist, and the first file named starts playing.\n"
     "A FOLDER adds the media files directly in it, in name order.\n"
     "A playlist file (.msl) replaces the list, as File > Open does.\n"
+    "Another player's playlist (.m3u, .m3u8, .pls) adds the files it names.\n"
     "Names that cannot be found are reported on standard error and skipped.\n"
     "When a player already runs on this desktop, it is given the names and this start ends;\n"
     "without names, the running player's window is shown.\n"
