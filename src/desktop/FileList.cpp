@@ -34,6 +34,23 @@ std::string tidyName(const std::string& joined, const struct stat& info)
     return ::stat(tidy.c_str(), &tidyInfo) == 0 && sameFile(tidyInfo, info) ? tidy : joined;
 }
 
+// The name as one line of text: a line break or a NUL in it is written as an escape.
+std::string shown(std::string_view name)
+{
+    std::string text;
+    for (const char c : name) {
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\r')
+            text += "\\r";
+        else if (c == '\0')
+            text += "\\0";
+        else
+            text += c;
+    }
+    return text;
+}
+
 void addFolder(const std::string& name, const std::string& folder, FileList& list)
 {
     try {
@@ -41,19 +58,19 @@ void addFolder(const std::string& name, const std::string& folder, FileList& lis
         const vcl::FileMask media(kMediaFiles);
         std::erase_if(contents.files, [&](const std::string& file) { return !media.matches(file); });
         if (contents.files.empty()) {
-            list.problems.push_back(name + ": the folder holds no media files");
+            list.problems.push_back(shown(name) + ": the folder holds no media files");
             return;
         }
         vcl::sortNames(contents.files);
         for (const auto& file : contents.files) {
             const std::string path = vcl::joinPath(folder, file);
-            if (path.find_first_of("\r\n") != std::string::npos)
-                list.problems.push_back(path + ": a file name with a line break cannot be added to the playlist");
+            if (const auto problem = entryProblem(path))
+                list.problems.push_back(shown(path) + ": " + *problem);
             else
                 list.files.push_back(path);
         }
     } catch (const vcl::EInOutError& error) {
-        list.problems.push_back(name + ": " + std::strerror(error.ErrorCode()));
+        list.problems.push_back(shown(name) + ": " + std::strerror(error.ErrorCode()));
     }
 }
 
@@ -63,24 +80,42 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
 {
     FileList list;
     for (const auto& name : names) {
-        const std::string joined = name.starts_with('/') ? name : vcl::joinPath(workingFolder, name);
+        const bool absolute = name.starts_with('/');
+        const std::string joined = absolute ? name : vcl::joinPath(workingFolder, name);
+        // Before the name reaches the system, which would read it only up to a NUL.
+        if (const auto problem = entryProblem(joined)) {
+            list.problems.push_back(shown(name) + ": " + *problem);
+            continue;
+        }
+        if (!absolute && workingFolder.empty()) {
+            list.problems.push_back(shown(name) + ": not an absolute file name");
+            continue;
+        }
         struct stat info {};
         if (name.empty() || ::stat(joined.c_str(), &info) != 0) {
-            list.problems.push_back(name + ": " + std::strerror(name.empty() ? ENOENT : errno));
+            list.problems.push_back(shown(name) + ": " + std::strerror(name.empty() ? ENOENT : errno));
             continue;
         }
         const std::string path = tidyName(joined, info);
         if (S_ISDIR(info.st_mode))
             addFolder(name, path, list);
         else if (!S_ISREG(info.st_mode))
-            list.problems.push_back(name + ": not a file or a folder");
-        // The playlist file ends an entry at a line break, so such a name could not come back as it went in.
-        else if (path.find_first_of("\r\n") != std::string::npos)
-            list.problems.push_back(name + ": a file name with a line break cannot be added to the playlist");
+            list.problems.push_back(shown(name) + ": not a file or a folder");
         else
             list.files.push_back(path);
     }
     return list;
+}
+
+std::optional<std::string> entryProblem(std::string_view name)
+{
+    // The playlist file ends an entry at a line break and its whole text at a NUL: such a name would not
+    // come back as it went in, and a NUL would cut off every entry after it.
+    if (name.find('\0') != std::string_view::npos)
+        return "a file name with a NUL character cannot be added to the playlist";
+    if (name.find_first_of("\r\n") != std::string_view::npos)
+        return "a file name with a line break cannot be added to the playlist";
+    return std::nullopt;
 }
 
 std::optional<std::string> localFileOf(const QUrl& url)

@@ -47,7 +47,9 @@ public:
     bool canPause() const;
     bool canSeek() const;
 
-    // Requests.
+    // Requests. A remote control may ask again and again faster than they can be carried out; while too
+    // many wait, the caller is to refuse more (a volume only replaces the one that waits).
+    bool busy() const;
     void play();       // resumes a paused medium; otherwise, unless something plays, PLAY
     void pause();      // pauses what plays
     void playPause();  // pauses what plays, resumes what is paused, otherwise PLAY
@@ -85,6 +87,7 @@ private:
     };
 
     void later(std::function<void(TForm1&)> request);
+    void moveVolumeSlider();
     void stateMayHaveChanged();
     void publish();
     Shown shown() const;
@@ -107,6 +110,9 @@ private:
     qint64 lastPositionMs_ = 0;
     QElapsedTimer sinceLastPosition_;
     QTimer endWatch_;
+    int waiting_ = 0;
+    double wantedVolume_ = 0;
+    QTimer volumeChange_;
 };
 
 }  // namespace desktop
