@@ -72,8 +72,8 @@ bool MprisPlayerAdaptor::canSeek() const { return remote_.canSeek(); }
 
 void MprisPlayerAdaptor::setRate(double rate)
 {
-    // A property's writer has no answer to refuse with: a pause that would wait behind too many is dropped.
-    if (rate == 0.0 && !remote_.busy())
+    // A property's writer has no answer to refuse with: a pause refused is dropped.
+    if (rate == 0.0 && remote_.admits())
         remote_.pause();
 }
 
@@ -171,9 +171,9 @@ bool MprisObject::exportOn(const QDBusConnection& bus)
 
 bool MprisObject::takesRequest() const
 {
-    if (!remote_.busy())
+    if (remote_.admits())
         return true;
-    sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many requests are waiting; this one is refused."));
+    sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many requests at once; this one is refused."));
     return false;
 }
 

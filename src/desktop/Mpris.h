@@ -117,8 +117,8 @@ public:
     // from another thread, before the object is used on its own.
     bool exportOn(const QDBusConnection& bus);
     const QDBusConnection& bus() const { return bus_; }
-    // Whether the request being served may wait its turn; while too many wait, the caller is answered
-    // with LimitsExceeded instead.
+    // Whether the remote takes the request being served; when it does not, the caller is answered with
+    // LimitsExceeded.
     bool takesRequest() const;
 
 private:

@@ -22,9 +22,10 @@ constexpr qint64 kUnknownLengthMs = 24LL * 60 * 60 * 1000;
 constexpr int kEndGraceMs = 250;
 // How far the position may stray from where playing on would have taken it before it counts as a jump.
 constexpr qint64 kJumpMs = 1000;
-// Requests wait for the event loop, and one may take a while (NEXT opens a song). A flood of them (a stuck
-// media key, a faulty client) would keep the player busy long after it ended: only this many may wait.
+// Requests wait for the event loop, and one may take a while (NEXT opens a song): only this many may wait.
 constexpr int kMostWaitingRequests = 4;
+// A flood has calmed down once fewer than this many requests come in a second.
+constexpr std::size_t kCalmRequestsPerSecond = 10;
 
 QString playlistEntryUrl(const std::string& fileName)
 {
@@ -243,9 +244,20 @@ void PlayerRemote::watchForTheEnd()
 
 // --- Requests ---------------------------------------------------------------------------------
 
-bool PlayerRemote::busy() const
+bool PlayerRemote::admits()
 {
-    return waiting_ >= kMostWaitingRequests;
+    if (!sinceStart_.isValid())
+        sinceStart_.start();
+    const qint64 now = sinceStart_.elapsed();
+    arrivals_.push_back(now);
+    if (arrivals_.size() > kCalmRequestsPerSecond)
+        arrivals_.pop_front();
+    const bool calm = arrivals_.size() < kCalmRequestsPerSecond || now - arrivals_.front() >= 1000;
+    if (flooded_ && calm)
+        flooded_ = false;
+    if (waiting_ >= kMostWaitingRequests)
+        flooded_ = true;
+    return !flooded_;
 }
 
 void PlayerRemote::later(std::function<void(TForm1&)> request)

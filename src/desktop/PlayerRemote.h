@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,9 +48,15 @@ public:
     bool canPause() const;
     bool canSeek() const;
 
-    // Requests. A remote control may ask again and again faster than they can be carried out; while too
-    // many wait, the caller is to refuse more (a volume only replaces the one that waits).
-    bool busy() const;
+    // Whether a remote control's request, about to be made, is taken; the caller refuses it otherwise. A
+    // request waits for its turn, and one may take a while (NEXT opens a song). Requests that come faster
+    // than they are carried out (a stuck key, a faulty client) fill the few places there are to wait: then
+    // none is taken until they have calmed down to fewer than ten a second, so a flood skips a few songs,
+    // not thousands, and the window answers as soon as it ends. A volume is not asked about: it only
+    // replaces the one that waits.
+    bool admits();
+
+    // Requests.
     void play();       // resumes a paused medium; otherwise, unless something plays, PLAY
     void pause();      // pauses what plays
     void playPause();  // pauses what plays, resumes what is paused, otherwise PLAY
@@ -111,6 +118,10 @@ private:
     QElapsedTimer sinceLastPosition_;
     QTimer endWatch_;
     int waiting_ = 0;
+    bool flooded_ = false;
+    // When the latest requests came, refused ones too, on the clock since the first.
+    std::deque<qint64> arrivals_;
+    QElapsedTimer sinceStart_;
     double wantedVolume_ = 0;
     QTimer volumeChange_;
 };

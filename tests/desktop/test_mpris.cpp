@@ -525,7 +525,7 @@ std::vector<QDBusMessage> flood(QDBusConnection& bus, const QDBusMessage& call, 
 
 }  // namespace
 
-TEST_F(BusTest, AFloodOfRequestsIsRefusedBeyondTheFewThatWait)
+TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
 {
     std::vector<std::string> songs;
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"})
@@ -556,14 +556,22 @@ TEST_F(BusTest, AFloodOfRequestsIsRefusedBeyondTheFewThatWait)
             ++refused;
     }
     EXPECT_EQ(taken + refused, kCalls) << "each answered, taken or refused";
-    EXPECT_GT(refused, 0);
+    EXPECT_LE(taken, 4) << "a few songs skipped";
+    EXPECT_GE(taken, 1);
     EXPECT_EQ(opened(), taken) << "each one taken was carried out, as NEXT";
     EXPECT_LE(opened() - openedWhenAnswered, 4) << "only a few still waited when the flood had its answers";
     EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(playerProperty(QStringLiteral("PlaybackStatus")), QStringLiteral("Playing")) << "it answers at once";
 
-    // The player is free again at once.
+    // Once the flood has calmed down, a request is taken again, even one tried again and again meanwhile.
     device->clearLog();
-    EXPECT_EQ(callPlayer(QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+    bool takenAgain = false;
+    for (int attempt = 0; attempt < 50 && !takenAgain; ++attempt) {
+        takenAgain = callPlayer(QStringLiteral("Next")).type() == QDBusMessage::ReplyMessage;
+        if (!takenAgain)
+            QTest::qWait(200);
+    }
+    EXPECT_TRUE(takenAgain);
     EXPECT_EQ(opened(), 1);
 }
 
