@@ -3,6 +3,7 @@
 
 #include "desktop/InstanceChannel.h"
 #include "desktop/Mpris.h"
+#include "desktop/PlayerRemote.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
 #include "support/Desktop.h"
@@ -575,27 +576,24 @@ TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
     EXPECT_EQ(opened(), 1);
 }
 
-TEST_F(BusTest, AFloodOfVolumesLeavesTheLastOneAloneToWait)
+TEST_F(MainWindowTest, VolumesAskedFasterThanTheyAreSetLeaveOnlyTheLastOneToWait)
 {
-    TForm1& form = serve();
+    TForm1& form = create();
+    desktop::PlayerRemote remote;
+    remote.attach(form);
+    remote.setVolume(0.5);
+    ASSERT_TRUE(testsupport::waitFor([&] { return form.tbGVolume->value() == 32768; }));
     mixer.clearLog();
-    setPlayerProperty(QStringLiteral("Volume"), 0.5);
+    remote.setVolume(0.5);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !mixer.log().empty(); }));
     const std::size_t oneWrite = mixer.log().size();
-    ASSERT_GT(oneWrite, 0u);
     mixer.clearLog();
 
-    QDBusMessage set = QDBusMessage::createMethodCall(
-        QString::fromLatin1(desktop::kMprisServiceName), QString::fromLatin1(desktop::kMprisObjectPath),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume")
-        << QVariant::fromValue(QDBusVariant(0.25));
-    const std::vector<QDBusMessage> replies = flood(clientBus, set, 2000);
-    const std::size_t writtenWhenAnswered = mixer.log().size();
-    settleBus();  // nothing more happens but what still waited
+    // A slider dragged on a panel, or a faulty client: many before the loop comes round once.
+    for (int i = 0; i < 1000; ++i)
+        remote.setVolume(i % 2 == 0 ? 0.75 : 0.25);
+    ASSERT_TRUE(testsupport::waitFor([&] { return form.tbGVolume->value() == 49151; })) << "the last one wins";
+    settle();  // nothing more happens
 
-    EXPECT_TRUE(std::ranges::all_of(replies, [](const QDBusMessage& reply) {
-        return reply.type() == QDBusMessage::ReplyMessage;
-    })) << "a volume is never refused";
-    EXPECT_LE(mixer.log().size() - writtenWhenAnswered, oneWrite) << "one write at most still waited";
-    EXPECT_EQ(form.tbGVolume->value(), 49151);
+    EXPECT_EQ(mixer.log().size(), oneWrite) << "one write, not one a request";
 }
