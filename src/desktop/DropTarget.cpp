@@ -72,7 +72,8 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Drop) {
         vcl::guarded([&] {
             const FileList list = listFiles(*files, "/");
-            takeIntoPlaylist(form_, list.files);
+            reportProblems(list.problems);
+            takeIntoPlaylist(form_, list.files, PlaylistFiles::AppendTheirEntries);
             if (!list.problems.empty())
                 throw vcl::Exception(joined(list.problems));
         });

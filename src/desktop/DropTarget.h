@@ -17,7 +17,8 @@ namespace desktop {
 std::optional<std::vector<std::string>> localFilesOf(const QMimeData& data);
 
 // Makes the main window take drops of files and folders from a file manager: they join the playlist as
-// the chooser's ADD adds songs (a folder gives its media files) and nothing starts playing. A drag
+// the chooser's ADD adds songs (a folder gives its media files, a playlist file its entries) and nothing
+// starts playing; names that give nothing are reported on standard error and in a message box. A drag
 // that carries anything but local files is refused before it is dropped.
 class DropTarget final : public QObject {
 public:

@@ -33,25 +33,42 @@ std::string tidyName(const std::string& joined, const struct stat& info)
     return ::stat(tidy.c_str(), &tidyInfo) == 0 && sameFile(tidyInfo, info) ? tidy : joined;
 }
 
+// The name as one line of text: a line break or a NUL in it is written as an escape.
+std::string shown(std::string_view name)
+{
+    std::string text;
+    for (const char c : name) {
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\r')
+            text += "\\r";
+        else if (c == '\0')
+            text += "\\0";
+        else
+            text += c;
+    }
+    return text;
+}
+
 void addFolder(const std::string& name, const std::string& folder, FileList& list)
 {
     try {
         vcl::FolderContents contents = vcl::readFolder(folder);
         std::erase_if(contents.files, [](const std::string& file) { return !isMediaFile(file); });
         if (contents.files.empty()) {
-            list.problems.push_back(name + ": the folder holds no media files");
+            list.problems.push_back(shown(name) + ": the folder holds no media files");
             return;
         }
         vcl::sortNames(contents.files);
         for (const auto& file : contents.files) {
             const std::string path = vcl::joinPath(folder, file);
-            if (path.find_first_of("\r\n") != std::string::npos)
-                list.problems.push_back(path + ": a file name with a line break cannot be added to the playlist");
+            if (const auto problem = entryProblem(path))
+                list.problems.push_back(shown(path) + ": " + *problem);
             else
                 list.files.push_back(path);
         }
     } catch (const vcl::EInOutError& error) {
-        list.problems.push_back(name + ": " + std::strerror(error.ErrorCode()));
+        list.problems.push_back(shown(name) + ": " + std::strerror(error.ErrorCode()));
     }
 }
 
@@ -66,9 +83,9 @@ void addImportedPlaylist(const std::string& name, const std::string& path, FileL
         struct stat info {};
         FileList one;
         if (isPlaylistFile(entry) || isOtherPlayersPlaylist(entry))
-            one.problems.push_back(entry + ": a playlist within a playlist is not followed");
-        else if (::stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            one.problems.push_back(entry + ": a folder within a playlist is not followed");
+            one.problems.push_back(shown(entry) + ": a playlist within a playlist is not followed");
+        else if (!entryProblem(entry) && ::stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            one.problems.push_back(shown(entry) + ": a folder within a playlist is not followed");
         else
             one = listFiles({entry}, "/");
         taken += one.files.size();
@@ -76,10 +93,10 @@ void addImportedPlaylist(const std::string& name, const std::string& path, FileL
         skipped.insert(skipped.end(), one.problems.begin(), one.problems.end());
     }
     for (auto& problem : skipped)
-        problem = name + ": " + problem;
+        problem = shown(name) + ": " + problem;
     reportProblems(skipped);
     if (taken == 0)
-        list.problems.push_back(name + ": the playlist names no file that can be added");
+        list.problems.push_back(shown(name) + ": the playlist names no file that can be added");
 }
 
 }  // namespace
@@ -88,26 +105,44 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
 {
     FileList list;
     for (const auto& name : names) {
-        const std::string joined = name.starts_with('/') ? name : vcl::joinPath(workingFolder, name);
+        const bool absolute = name.starts_with('/');
+        const std::string joined = absolute ? name : vcl::joinPath(workingFolder, name);
+        // Before the name reaches the system, which would read it only up to a NUL.
+        if (const auto problem = entryProblem(joined)) {
+            list.problems.push_back(shown(name) + ": " + *problem);
+            continue;
+        }
+        if (!absolute && workingFolder.empty()) {
+            list.problems.push_back(shown(name) + ": not an absolute file name");
+            continue;
+        }
         struct stat info {};
         if (name.empty() || ::stat(joined.c_str(), &info) != 0) {
-            list.problems.push_back(name + ": " + std::strerror(name.empty() ? ENOENT : errno));
+            list.problems.push_back(shown(name) + ": " + std::strerror(name.empty() ? ENOENT : errno));
             continue;
         }
         const std::string path = tidyName(joined, info);
         if (S_ISDIR(info.st_mode))
             addFolder(name, path, list);
         else if (!S_ISREG(info.st_mode))
-            list.problems.push_back(name + ": not a file or a folder");
-        // The playlist file ends an entry at a line break, so such a name could not come back as it went in.
-        else if (path.find_first_of("\r\n") != std::string::npos)
-            list.problems.push_back(name + ": a file name with a line break cannot be added to the playlist");
+            list.problems.push_back(shown(name) + ": not a file or a folder");
         else if (isOtherPlayersPlaylist(path))
             addImportedPlaylist(name, path, list);
         else
             list.files.push_back(path);
     }
     return list;
+}
+
+std::optional<std::string> entryProblem(std::string_view name)
+{
+    // The playlist file ends an entry at a line break and its whole text at a NUL: such a name would not
+    // come back as it went in, and a NUL would cut off every entry after it.
+    if (name.find('\0') != std::string_view::npos)
+        return "a file name with a NUL character cannot be added to the playlist";
+    if (name.find_first_of("\r\n") != std::string_view::npos)
+        return "a file name with a line break cannot be added to the playlist";
+    return std::nullopt;
 }
 
 std::optional<std::string> localFileOf(const QUrl& url)

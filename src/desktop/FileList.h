@@ -18,12 +18,18 @@ struct FileList {
     std::vector<std::string> problems;
 };
 
-// Names are bytes, as the system gives them; a relative one is taken from `workingFolder`. A folder
+// Names are bytes, as the system gives them; a relative one is taken from `workingFolder`, and is a
+// problem where there is none (an empty `workingFolder`: the names come from another process). A folder
 // gives the media files directly in it (desktop/MediaKinds); another player's playlist (M3U, PLS) gives
 // the files it names, its entries that give none reported on standard error; any other file is taken
-// whatever its kind, our own playlist file included. Missing and unreadable names, and names the
-// playlist file cannot hold (a line break), are left out with a problem each.
+// whatever its kind, our own playlist file included. Missing and unreadable names, and names that cannot
+// be playlist entries, are left out with a problem each; a problem shows a line break or NUL in a name
+// as an escape, so that it stays one line.
 FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder);
+
+// Why the name cannot be a playlist entry (it holds a line break or a NUL), or nothing when it can.
+// Every name from outside passes here before it joins the playlist.
+std::optional<std::string> entryProblem(std::string_view name);
 
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
 // for any other address, a file on another host among them.

@@ -27,7 +27,9 @@ public:
     void serve(OpenFiles open, Show show);
 
 public Q_SLOTS:
-    // Absolute file names, as bytes: they append to the playlist and the first plays.
+    // Absolute file names, as bytes, checked as the command line checks its names (a folder gives its
+    // media files; what gives nothing is reported on standard error): they append to the playlist and the
+    // first plays.
     Q_SCRIPTABLE void Open(const QByteArrayList& files);
     // The start had no files: the running player shows its window.
     Q_SCRIPTABLE void ShowPlayer();

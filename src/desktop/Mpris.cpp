@@ -12,8 +12,8 @@ namespace desktop {
 
 // --- org.mpris.MediaPlayer2 -------------------------------------------------------------------
 
-MprisRootAdaptor::MprisRootAdaptor(QObject* object, PlayerRemote& remote)
-    : QDBusAbstractAdaptor(object), remote_(remote)
+MprisRootAdaptor::MprisRootAdaptor(MprisObject* object, PlayerRemote& remote)
+    : QDBusAbstractAdaptor(object), remote_(remote), object_(*object)
 {
 }
 
@@ -42,12 +42,14 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const
 
 void MprisRootAdaptor::Raise()
 {
-    remote_.raise();
+    if (object_.takesRequest())
+        remote_.raise();
 }
 
 void MprisRootAdaptor::Quit()
 {
-    remote_.quit();
+    if (object_.takesRequest())
+        remote_.quit();
 }
 
 // --- org.mpris.MediaPlayer2.Player ------------------------------------------------------------
@@ -71,25 +73,63 @@ bool MprisPlayerAdaptor::canSeek() const { return remote_.canSeek(); }
 
 void MprisPlayerAdaptor::setRate(double rate)
 {
-    if (rate == 0.0)
+    // A property's writer has no answer to refuse with: a pause refused is dropped.
+    if (rate == 0.0 && remote_.admits())
         remote_.pause();
 }
 
-void MprisPlayerAdaptor::Next() { remote_.next(); }
-void MprisPlayerAdaptor::Previous() { remote_.previous(); }
-void MprisPlayerAdaptor::Pause() { remote_.pause(); }
-void MprisPlayerAdaptor::PlayPause() { remote_.playPause(); }
-void MprisPlayerAdaptor::Stop() { remote_.stop(); }
-void MprisPlayerAdaptor::Play() { remote_.play(); }
-void MprisPlayerAdaptor::Seek(qlonglong Offset) { remote_.seek(Offset); }
+void MprisPlayerAdaptor::Next()
+{
+    if (object_.takesRequest())
+        remote_.next();
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    if (object_.takesRequest())
+        remote_.previous();
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    if (object_.takesRequest())
+        remote_.pause();
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    if (object_.takesRequest())
+        remote_.playPause();
+}
+
+void MprisPlayerAdaptor::Stop()
+{
+    if (object_.takesRequest())
+        remote_.stop();
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    if (object_.takesRequest())
+        remote_.play();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    if (object_.takesRequest())
+        remote_.seek(Offset);
+}
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
 {
-    remote_.setPosition(TrackId, Position);
+    if (object_.takesRequest())
+        remote_.setPosition(TrackId, Position);
 }
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message)
 {
+    if (!object_.takesRequest())
+        return;
     const auto refuse = [&](const QString& why) {
         message.setDelayedReply(true);
         object_.bus().send(message.createErrorReply(QDBusError::InvalidArgs, why));
@@ -100,6 +140,7 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
         return;
     }
     FileList list = listFiles({*file}, "/");
+    reportProblems(list.problems);
     if (list.files.empty()) {
         refuse(QString::fromLocal8Bit(list.problems.empty() ? *file : list.problems.front()));
         return;
@@ -109,7 +150,7 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
 
 // --- The object -------------------------------------------------------------------------------
 
-MprisObject::MprisObject(PlayerRemote& remote)
+MprisObject::MprisObject(PlayerRemote& remote) : remote_(remote)
 {
     new MprisRootAdaptor(this, remote);
     new MprisPlayerAdaptor(this, remote);
@@ -127,6 +168,14 @@ bool MprisObject::exportOn(const QDBusConnection& bus)
     bus_ = bus;
     exported_ = bus_.registerObject(QString::fromLatin1(kMprisObjectPath), this, QDBusConnection::ExportAdaptors);
     return exported_;
+}
+
+bool MprisObject::takesRequest() const
+{
+    if (remote_.admits())
+        return true;
+    sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many requests at once; this one is refused."));
+    return false;
 }
 
 void MprisObject::tell(const QVariantMap& changed)

@@ -4,6 +4,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QStringList>
 #include <QVariantMap>
@@ -31,7 +32,7 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 public:
-    MprisRootAdaptor(QObject* object, PlayerRemote& remote);
+    MprisRootAdaptor(MprisObject* object, PlayerRemote& remote);
 
     bool canQuit() const { return true; }
     bool canRaise() const { return true; }
@@ -47,6 +48,7 @@ public Q_SLOTS:
 
 private:
     PlayerRemote& remote_;
+    MprisObject& object_;
 };
 
 // org.mpris.MediaPlayer2.Player: playback, position, volume and the current song.
@@ -104,8 +106,9 @@ private:
 };
 
 // The object at /org/mpris/MediaPlayer2 with both interfaces. Changes of the player's properties go out
-// as PropertiesChanged once it is on a bus.
-class MprisObject final : public QObject {
+// as PropertiesChanged once it is on a bus. The call its adaptors serve is its context.
+class MprisObject final : public QObject, public QDBusContext {
+    Q_OBJECT
 public:
     explicit MprisObject(PlayerRemote& remote);
     ~MprisObject() override;
@@ -114,10 +117,14 @@ public:
     // from another thread, before the object is used on its own.
     bool exportOn(const QDBusConnection& bus);
     const QDBusConnection& bus() const { return bus_; }
+    // Whether the remote takes the request being served; when it does not, the caller is answered with
+    // LimitsExceeded.
+    bool takesRequest() const;
 
 private:
     void tell(const QVariantMap& changed);
 
+    PlayerRemote& remote_;
     QDBusConnection bus_{QString()};
     bool exported_ = false;
 };

@@ -22,6 +22,10 @@ constexpr qint64 kUnknownLengthMs = 24LL * 60 * 60 * 1000;
 constexpr int kEndGraceMs = 250;
 // How far the position may stray from where playing on would have taken it before it counts as a jump.
 constexpr qint64 kJumpMs = 1000;
+// Requests wait for the event loop, and one may take a while (NEXT opens a song): only this many may wait.
+constexpr int kMostWaitingRequests = 4;
+// A flood has calmed down once fewer than this many requests come in a second.
+constexpr std::size_t kCalmRequestsPerSecond = 10;
 
 QString playlistEntryUrl(const std::string& fileName)
 {
@@ -34,6 +38,8 @@ PlayerRemote::PlayerRemote()
 {
     endWatch_.setSingleShot(true);
     connect(&endWatch_, &QTimer::timeout, this, &PlayerRemote::publish);
+    volumeChange_.setSingleShot(true);
+    connect(&volumeChange_, &QTimer::timeout, this, &PlayerRemote::moveVolumeSlider);
 }
 
 PlayerRemote::~PlayerRemote()
@@ -238,9 +244,27 @@ void PlayerRemote::watchForTheEnd()
 
 // --- Requests ---------------------------------------------------------------------------------
 
+bool PlayerRemote::admits()
+{
+    if (!sinceStart_.isValid())
+        sinceStart_.start();
+    const qint64 now = sinceStart_.elapsed();
+    arrivals_.push_back(now);
+    if (arrivals_.size() > kCalmRequestsPerSecond)
+        arrivals_.pop_front();
+    const bool calm = arrivals_.size() < kCalmRequestsPerSecond || now - arrivals_.front() >= 1000;
+    if (flooded_ && calm)
+        flooded_ = false;
+    if (waiting_ >= kMostWaitingRequests)
+        flooded_ = true;
+    return !flooded_;
+}
+
 void PlayerRemote::later(std::function<void(TForm1&)> request)
 {
+    ++waiting_;
     QTimer::singleShot(0, this, [this, request = std::move(request)] {
+        --waiting_;
         if (form_ && !form_->Quitting())
             vcl::guarded([&] { request(*form_); });
     });
@@ -344,9 +368,20 @@ void PlayerRemote::setPosition(const QDBusObjectPath& track, qlonglong positionU
 
 void PlayerRemote::setVolume(double volume)
 {
-    later([volume](TForm1& form) {
+    // A slider dragged on a panel sends one place after another, and only the last one matters: it waits
+    // alone, however many come.
+    wantedVolume_ = volume;
+    volumeChange_.start(0);
+}
+
+void PlayerRemote::moveVolumeSlider()
+{
+    if (!form_ || form_->Quitting())
+        return;
+    TForm1& form = *form_;
+    vcl::guarded([&] {
         QSlider& slider = *form.tbGVolume;
-        const double loudness = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
+        const double loudness = std::clamp(std::isnan(wantedVolume_) ? 0.0 : wantedVolume_, 0.0, 1.0);
         const int place = slider.minimum() + static_cast<int>(std::lround((1.0 - loudness) *
                                                                           (slider.maximum() - slider.minimum())));
         // Moving the slider runs its change handler; staying in place, the handler still writes, as a

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,14 @@ public:
     bool canPlay() const;
     bool canPause() const;
     bool canSeek() const;
+
+    // Whether a remote control's request, about to be made, is taken; the caller refuses it otherwise. A
+    // request waits for its turn, and one may take a while (NEXT opens a song). Requests that come faster
+    // than they are carried out (a stuck key, a faulty client) fill the few places there are to wait: then
+    // none is taken until they have calmed down to fewer than ten a second, so a flood skips a few songs,
+    // not thousands, and the window answers as soon as it ends. A volume is not asked about: it only
+    // replaces the one that waits.
+    bool admits();
 
     // Requests.
     void play();       // resumes a paused medium; otherwise, unless something plays, PLAY
@@ -85,6 +94,7 @@ private:
     };
 
     void later(std::function<void(TForm1&)> request);
+    void moveVolumeSlider();
     void stateMayHaveChanged();
     void publish();
     Shown shown() const;
@@ -107,6 +117,13 @@ private:
     qint64 lastPositionMs_ = 0;
     QElapsedTimer sinceLastPosition_;
     QTimer endWatch_;
+    int waiting_ = 0;
+    bool flooded_ = false;
+    // When the latest requests came, refused ones too, on the clock since the first.
+    std::deque<qint64> arrivals_;
+    QElapsedTimer sinceStart_;
+    double wantedVolume_ = 0;
+    QTimer volumeChange_;
 };
 
 }  // namespace desktop

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace desktop {
 namespace {
@@ -28,10 +29,33 @@ std::string dataHome()
     return homeFolder() + "/.local/share";
 }
 
+// The folder as the system reaches it, links resolved, with a trailing "/".
+std::string resolvedFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::string resolved = std::filesystem::weakly_canonical(folder, error).string();
+    if (error)
+        resolved = std::filesystem::path(folder).lexically_normal().string();
+    if (!resolved.ends_with('/'))
+        resolved += '/';
+    return resolved;
+}
+
 }  // namespace
+
+bool isInstalledFolder(const std::string& programFolder, const std::string& installBinFolder)
+{
+    const std::string folder = resolvedFolder(programFolder);
+    return folder == resolvedFolder(installBinFolder) || folder.starts_with(resolvedFolder("/usr")) ||
+           folder.starts_with(resolvedFolder("/opt"));
+}
 
 std::string rememberedPlaylistPath(const std::string& programFolder)
 {
+    // An installed copy is shared by every user of the machine, root among them, and its folder belongs to
+    // the package: what lies there is nobody's own list.
+    if (isInstalledFolder(programFolder, VIVARIDO_INSTALL_BINDIR))
+        return dataHome() + "/vivarido/" + kFileName;
     const std::string beside = programFolder + kFileName;
     struct stat info {};
     // Any entry of that name counts, a symbolic link too: the portable copy behaves exactly as before.

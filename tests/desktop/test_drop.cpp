@@ -151,4 +151,52 @@ TEST_F(DropTest, AFileThatHasGoneMeanwhileIsReportedAndTheRestTaken)
     EXPECT_EQ(dialogs.shown().front().text, path("gone.mp3") + ": No such file or directory.");
 }
 
+TEST_F(DropTest, ADroppedPlaylistGivesItsEntriesAndTheListIsKept)
+{
+    const std::string first = song("first.mp3");
+    const std::string x = song("x.mp3");
+    const std::string y = song("y.mp3");
+    std::ofstream(path("party.MSL"), std::ios::binary) << "/music/one.mp3\r\n/music/two.mp3\r\n";
+    TForm1& form = window({first});
+    const std::unique_ptr<QMimeData> data(uriList({fileUrl(x), fileUrl(path("party.MSL")), fileUrl(y)}));
+
+    EXPECT_TRUE(drop(form, *data));
+
+    const std::vector<std::string> expected = {first, x, "/music/one.mp3", "/music/two.mp3", y};
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("5"));
+    EXPECT_TRUE(device->log().empty()) << "nothing starts";
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(DropTest, AnAddressThatHidesALineBreakOrANulInItsNameIsRefusedInOneLine)
+{
+    const std::string x = song("x.mp3");
+    const std::string good = song("good.mp3");
+    const struct {
+        const char* escape;
+        const char* shown;
+        const char* problem;
+    } cases[] = {
+        {"%00", "\\0", "a file name with a NUL character cannot be added to the playlist"},
+        {"%0A", "\\n", "a file name with a line break cannot be added to the playlist"},
+        {"%0D", "\\r", "a file name with a line break cannot be added to the playlist"},
+    };
+    TForm1& form = window();
+    for (const auto& c : cases) {
+        dialogs.clear();
+        const QUrl hiding(QString::fromStdString(fileUrl(x).toString(QUrl::FullyEncoded).toStdString() + c.escape));
+        const std::unique_ptr<QMimeData> data(uriList({hiding, fileUrl(good)}));
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(drop(form, *data));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        const std::string problem = x + c.shown + ": " + c.problem;
+        EXPECT_EQ(said, "vivarido: " + problem + "\n") << c.escape;
+        ASSERT_EQ(dialogs.shown().size(), 1u) << c.escape;
+        EXPECT_EQ(dialogs.shown().front().text, problem + ".");
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{good, good, good})) << "only the good file each time";
+}
+
 }  // namespace

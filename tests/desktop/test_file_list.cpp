@@ -73,9 +73,47 @@ TEST_F(FileListTest, NamesThatGiveNothingAreReportedAndLeftOut)
         "missing.mp3: No such file or directory",
         "pipe.mp3: not a file or a folder",
         "empty: the folder holds no media files",
-        "line\nbreak.mp3: a file name with a line break cannot be added to the playlist",
+        "line\\nbreak.mp3: a file name with a line break cannot be added to the playlist",
         ": No such file or directory",
     };
+    EXPECT_EQ(list.problems, expected);
+}
+
+TEST_F(FileListTest, NamesThatCannotBeEntriesAreRefusedBeforeTheSystemSeesThemInOneLineEach)
+{
+    // A NUL ends the name the system reads, so each of these would reach an existing file (or folder).
+    touch("line\rbreak.mp3");
+    touch("with\nbreak/inner.mp3");
+    touch("odd/one\ntwo.mp3");
+    touch("odd/fine.mp3");
+    const std::string nul = ": a file name with a NUL character cannot be added to the playlist";
+    const std::string lineBreak = ": a file name with a line break cannot be added to the playlist";
+    const struct {
+        std::string name;
+        std::string problem;
+        std::vector<std::string> files;
+    } cases[] = {
+        {std::string("b.mp3\0.txt", 10), "b.mp3\\0.txt" + nul, {}},
+        {std::string("music\0", 6), "music\\0" + nul, {}},
+        {"line\rbreak.mp3", "line\\rbreak.mp3" + lineBreak, {}},
+        {"with\nbreak", "with\\nbreak" + lineBreak, {}},
+        {"odd", at("odd/one\\ntwo.mp3") + lineBreak, {at("odd/fine.mp3")}},
+    };
+    for (const auto& c : cases) {
+        const desktop::FileList list = desktop::listFiles({c.name}, root());
+        EXPECT_EQ(list.problems, std::vector<std::string>{c.problem});
+        EXPECT_EQ(list.files, c.files) << c.problem;
+    }
+    EXPECT_EQ(desktop::entryProblem("/music/a b.mp3"), std::nullopt);
+}
+
+TEST_F(FileListTest, WithoutAWorkingFolderOnlyAbsoluteNamesAreTaken)
+{
+    const desktop::FileList list = desktop::listFiles({"b.mp3", at("c.kar"), "", "../b.mp3"}, {});
+
+    EXPECT_EQ(list.files, std::vector<std::string>{at("c.kar")});
+    const std::vector<std::string> expected = {"b.mp3: not an absolute file name", ": not an absolute file name",
+                                               "../b.mp3: not an absolute file name"};
     EXPECT_EQ(list.problems, expected);
 }
 
@@ -97,6 +135,7 @@ TEST(FileNames, OnlyLocalFileAddressesGiveFileNamesWithTheirBytes)
         {"file://localhost/music/x.mp3", "/music/x.mp3"},
         {"file:///music/caf%E9.wav", "/music/caf\xE9.wav"},  // not UTF-8: the bytes as they are
         {"file:///music/%23%3F%25.wav", "/music/#?%.wav"},
+        {"file:///music/tone.mp3%00", std::string("/music/tone.mp3\0", 16)},  // for the entry check to refuse
         {"file://otherhost/music/x.mp3", std::nullopt},
         {"http://example.org/x.mp3", std::nullopt},
         {"x.mp3", std::nullopt},

@@ -48,6 +48,26 @@ TEST_F(MainWindowTest, APlaylistFileReplacesTheListAsTheOpenCommandDoes)
     EXPECT_TRUE(device->log().empty()) << "loading plays nothing";
 }
 
+TEST_F(MainWindowTest, APlaylistFileTakenForItsEntriesAppendsThemAndKeepsTheList)
+{
+    const std::string a = song("a.mp3");
+    const std::string c = song("c.mp3");
+    std::ofstream(path("party.msl"), std::ios::binary) << "/music/one.mp3\r\n\r\n/music/two.mp3";
+    TForm1& form = createWith({a});
+    constexpr auto append = desktop::PlaylistFiles::AppendTheirEntries;
+
+    EXPECT_EQ(desktop::takeIntoPlaylist(form, {path("party.msl"), c}, append), 1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{a, "/music/one.mp3", "", "/music/two.mp3", c}))
+        << "read as the Open command reads it, blank line included";
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("5"));
+
+    // One that cannot be read is reported and adds nothing; the rest is still taken.
+    EXPECT_EQ(desktop::takeIntoPlaylist(form, {path("missing.msl"), a}, append), 5);
+    EXPECT_EQ(entries().size(), 6u);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Cannot open file " + path("missing.msl") + "."});
+    EXPECT_TRUE(device->log().empty()) << "taking plays nothing";
+}
+
 TEST_F(MainWindowTest, TakeAndPlayPlaysTheFirstAppendedAndTheListGoesOnFromIt)
 {
     const std::string a = song("a.mp3");

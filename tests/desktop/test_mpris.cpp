@@ -3,10 +3,13 @@
 
 #include "desktop/InstanceChannel.h"
 #include "desktop/Mpris.h"
+#include "desktop/PlayerRemote.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
+#include "support/Desktop.h"
 
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +19,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -398,17 +402,25 @@ TEST_F(BusTest, OpenUriOfAnotherPlayersPlaylistAppendsItsFilesAndPlaysTheFirst)
 
 TEST_F(BusTest, OpenUriRefusesWhatIsNotALocalFile)
 {
+    const QString a = QUrl::fromLocalFile(QString::fromStdString(song("a.mp3"))).toString();
     serve();
     const QString refused[] = {QStringLiteral("http://example.org/song.mp3"),
                                QStringLiteral("file://otherhost/music/song.mp3"),
-                               QUrl::fromLocalFile(QString::fromStdString(path("missing.mp3"))).toString()};
+                               QUrl::fromLocalFile(QString::fromStdString(path("missing.mp3"))).toString(),
+                               a + QStringLiteral("%00"), a + QStringLiteral("%0A")};
+    ::testing::internal::CaptureStderr();
     for (const QString& uri : refused) {
         const QDBusMessage reply = callPlayer(QStringLiteral("OpenUri"), {uri});
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << uri.toStdString();
         EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
     }
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(device->log().empty());
+    // A name that hides a NUL or a line break is said in one line each, as a missing one is.
+    EXPECT_EQ(said, "vivarido: " + path("missing.mp3") + ": No such file or directory\n"
+                    "vivarido: " + path("a.mp3") + "\\0: a file name with a NUL character cannot be added to the playlist\n"
+                    "vivarido: " + path("a.mp3") + "\\n: a file name with a line break cannot be added to the playlist\n");
 }
 
 TEST_F(BusTest, RaiseShowsTheHiddenWindow)
@@ -478,4 +490,134 @@ TEST_F(BusTest, FilesHandedOverBeforeTheWindowIsThereAreTakenOnceItIs)
 
     EXPECT_EQ(entries(), (std::vector<std::string>{a, b})) << "a relative name means nothing to another process";
     EXPECT_EQ(device->openName(), b);
+}
+
+TEST_F(BusTest, TheHandOverChecksWhatItReceivesAsTheCommandLineDoes)
+{
+    // Any program may call it directly, with names no later start would send.
+    const std::string a = song("a.mp3");
+    const std::string b = song("b.mp3");
+    std::filesystem::create_directory(path("album"));
+    const std::string one = song("album/1.mp3");
+    const std::string two = song("album/2.mp3");
+    serve({a});
+    QDBusMessage handOver = QDBusMessage::createMethodCall(
+        QString::fromLatin1(desktop::kMprisServiceName), QString::fromLatin1(desktop::kInstanceObjectPath),
+        QString::fromLatin1(desktop::kInstanceInterface), QStringLiteral("Open"));
+    handOver << QVariant::fromValue(QByteArrayList{QByteArray::fromStdString(b + std::string("\0.txt", 5)),
+                                                   QByteArray::fromStdString(b + "\n"),
+                                                   QByteArray::fromStdString(path("album")),
+                                                   QByteArray::fromStdString(path("missing.mp3")),
+                                                   "b.mp3", QByteArray::fromStdString(b)});
+
+    ::testing::internal::CaptureStderr();
+    const QDBusMessage reply = clientBus.call(handOver, QDBus::BlockWithGui, 5000);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    settleBus();
+
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(entries(), (std::vector<std::string>{a, one, two, b}));
+    EXPECT_EQ(device->openName(), one);
+    EXPECT_EQ(said, "vivarido: " + b + "\\0.txt: a file name with a NUL character cannot be added to the playlist\n"
+                    "vivarido: " + b + "\\n: a file name with a line break cannot be added to the playlist\n"
+                    "vivarido: " + path("missing.mp3") + ": No such file or directory\n"
+                    "vivarido: b.mp3: not an absolute file name\n");
+}
+
+// --- A flood of requests ------------------------------------------------------------------------
+
+namespace {
+
+// Sends the call count times without waiting, as a stuck key or a faulty client does, and waits for
+// every answer.
+std::vector<QDBusMessage> flood(QDBusConnection& bus, const QDBusMessage& call, int count)
+{
+    std::vector<QDBusPendingCall> calls;
+    calls.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        calls.push_back(bus.asyncCall(call, 60000));
+    std::size_t answered = 0;
+    testsupport::waitFor([&] {
+        while (answered < calls.size() && calls[answered].isFinished())
+            ++answered;
+        return answered == calls.size();
+    }, 120000);
+    std::vector<QDBusMessage> replies;
+    for (const auto& pending : calls)
+        replies.push_back(pending.reply());
+    return replies;
+}
+
+}  // namespace
+
+TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
+{
+    std::vector<std::string> songs;
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"})
+        songs.push_back(song(name));
+    TForm1& form = serve(songs);
+    form.BitBtn1->click();
+    device->clearLog();
+    const auto opened = [&] { return std::ranges::count_if(device->log(), [](const std::string& line) {
+                                  return line.starts_with("openFile ");
+                              }); };
+
+    constexpr int kCalls = 5000;
+    const std::vector<QDBusMessage> replies = flood(
+        clientBus,
+        QDBusMessage::createMethodCall(QString::fromLatin1(desktop::kMprisServiceName),
+                                       QString::fromLatin1(desktop::kMprisObjectPath),
+                                       QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next")),
+        kCalls);
+    const auto openedWhenAnswered = opened();
+    settleBus();  // nothing more happens but what still waited
+
+    long taken = 0;
+    long refused = 0;
+    for (const QDBusMessage& reply : replies) {
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            ++taken;
+        else if (reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"))
+            ++refused;
+    }
+    EXPECT_EQ(taken + refused, kCalls) << "each answered, taken or refused";
+    EXPECT_LE(taken, 4) << "a few songs skipped";
+    EXPECT_GE(taken, 1);
+    EXPECT_EQ(opened(), taken) << "each one taken was carried out, as NEXT";
+    EXPECT_LE(opened() - openedWhenAnswered, 4) << "only a few still waited when the flood had its answers";
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(playerProperty(QStringLiteral("PlaybackStatus")), QStringLiteral("Playing")) << "it answers at once";
+
+    // Once the flood has calmed down, a request is taken again, even one tried again and again meanwhile.
+    device->clearLog();
+    bool takenAgain = false;
+    for (int attempt = 0; attempt < 50 && !takenAgain; ++attempt) {
+        takenAgain = callPlayer(QStringLiteral("Next")).type() == QDBusMessage::ReplyMessage;
+        if (!takenAgain)
+            QTest::qWait(200);
+    }
+    EXPECT_TRUE(takenAgain);
+    EXPECT_EQ(opened(), 1);
+}
+
+TEST_F(MainWindowTest, VolumesAskedFasterThanTheyAreSetLeaveOnlyTheLastOneToWait)
+{
+    TForm1& form = create();
+    desktop::PlayerRemote remote;
+    remote.attach(form);
+    remote.setVolume(0.5);
+    ASSERT_TRUE(testsupport::waitFor([&] { return form.tbGVolume->value() == 32768; }));
+    mixer.clearLog();
+    remote.setVolume(0.5);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !mixer.log().empty(); }));
+    const std::size_t oneWrite = mixer.log().size();
+    mixer.clearLog();
+
+    // A slider dragged on a panel, or a faulty client: many before the loop comes round once.
+    for (int i = 0; i < 1000; ++i)
+        remote.setVolume(i % 2 == 0 ? 0.75 : 0.25);
+    ASSERT_TRUE(testsupport::waitFor([&] { return form.tbGVolume->value() == 49151; })) << "the last one wins";
+    settle();  // nothing more happens
+
+    EXPECT_EQ(mixer.log().size(), oneWrite) << "one write, not one a request";
 }

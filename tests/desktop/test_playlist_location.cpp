@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -123,6 +125,67 @@ TEST_F(PlaylistLocation, APlaylistBesideTheProgramWinsEvenInAReadOnlyFolder)
     EXPECT_TRUE(mainWindow->Quitting());
     EXPECT_EQ(readBytes(playlistPath()), "/music/beside.mp3\r\n/music/added.mp3\r\n");
     EXPECT_EQ(readBytes(dataFile()), "/music/elsewhere.mp3\r\n");
+}
+
+TEST_F(PlaylistLocation, AnInstalledCopyKeepsThePlaylistInTheUsersDataFolderWhoeverRunsIt)
+{
+    // A copy under /opt, where a package or an install puts one; only root may make it.
+    QTemporaryDir opt(QStringLiteral("/opt/vivarido-test-XXXXXX"));
+    if (!opt.isValid())
+        GTEST_SKIP() << "only root can make a folder under /opt";
+    ::chmod(opt.path().toLocal8Bit().constData(), 0755);
+    const std::string bin = opt.path().toStdString() + "/bin/";
+    std::filesystem::create_directory(bin);
+    // A list that root's run of an older copy left there.
+    std::ofstream(bin + "tunzel.msl", std::ios::binary) << "/music/roots.mp3\r\n";
+    const ScopedEnvironment data("XDG_DATA_HOME", user("data"));
+    program = bin + "vivarido";
+
+    createWith({});
+    EXPECT_TRUE(dialogs.texts().empty()) << "nothing beside the program is offered";
+    EXPECT_TRUE(entries().empty());
+    mainWindow->ListBox1->Items().Add("/music/a.mp3");
+    quitSaving();
+
+    EXPECT_EQ(readBytes(dataFile()), "/music/a.mp3\r\n");
+    EXPECT_EQ(readBytes(bin + "tunzel.msl"), "/music/roots.mp3\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bin), std::filesystem::directory_iterator()), 1)
+        << "nothing written beside the program";
+    // Another user of the machine is not offered root's list either.
+    EXPECT_EQ(isolated::runUnprivileged([&] { return desktop::rememberedPlaylistPath(bin); }), dataFile());
+}
+
+TEST_F(PlaylistLocation, InstalledFoldersAreThoseUnderUsrOrOptAndThePrefixsOwn)
+{
+    // The test's folder stands for a user's home; links in it lead to installed places and back.
+    const std::string home = user("");
+    std::filesystem::create_directories(home + "prefix/bin");
+    std::filesystem::create_directories(home + "apps");
+    std::filesystem::create_directory_symlink("/usr", home + "usr-link");
+    std::filesystem::create_directory_symlink(home + "prefix/bin", home + "bin-link");
+    const std::string prefixBin = home + "prefix/bin";
+    const struct {
+        std::string folder;
+        bool installed;
+    } cases[] = {
+        {"/usr/bin/", true},
+        {"/usr/local/bin/", true},
+        {"/usr/games/", true},
+        {"/opt/vivarido/bin/", true},
+        {"/opt/", true},
+        {home + "prefix/bin/", true},  // wherever the build's prefix is
+        {home + "bin-link/", true},
+        {home + "usr-link/bin/", true},
+        {home + "prefix/", false},
+        {home + "prefix/bin/tools/", false},
+        {home + "apps/", false},
+        {"/usrx/bin/", false},
+        {"/optical/", false},
+        {"/usr/../srv/music/", false},
+        {"/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::isInstalledFolder(c.folder, prefixBin), c.installed) << c.folder;
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ public:
         std::unique_ptr<media::MediaDevice> used =
             realDevice ? std::move(realDevice) : std::unique_ptr<media::MediaDevice>(std::move(ownedDevice));
         mainWindow = std::make_unique<TForm1>(
-            MainWindowServices{std::move(used), &openDialog, &trayShell, &mixer, path("vivarido")});
+            MainWindowServices{std::move(used), &openDialog, &trayShell, &mixer,
+                               program.empty() ? path("vivarido") : program});
         return *mainWindow;
     }
     TForm1& createWith(const std::vector<std::string>& entries)
@@ -98,6 +99,8 @@ public:
     static void settle() { QCoreApplication::processEvents(); }
 
     QTemporaryDir dir;
+    // The running program's file: "vivarido" in the test's folder unless the test names another.
+    std::string program;
     ScriptedDialogs dialogs;
     vcl::Application application{dialogs, "vivarido"};
     ScriptedOpenDialog openDialog;
