@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -74,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"NulFirst", "\0a"s, {}},
                       SplitCase{"BlanksKept", "  a b  \r\n#x\r\n", {"  a b  ", "#x"}},
                       SplitCase{"NotUtf8Bytes", "/m/caf\xe9.mp3\r\n/m/\xff\xfe.wav\r\n", {"/m/caf\xe9.mp3", "/m/\xff\xfe.wav"}},
-                      SplitCase{"BinaryJunk", "\x01\x02\x7f\r\x80\n", {"\x01\x02\x7f", "\x80"}}),
+                      SplitCase{"BinaryJunk", "\x01\x02\x7f\r\x80\n", {"\x01\x02\x7f", "\x80"}},
+                      SplitCase{"LongestEntryKept", "a\r\n" + std::string(4095, 'y') + "\r\n", {"a", std::string(4095, 'y')}},
+                      SplitCase{"LongerLinesSkipped", std::string(4096, 'x') + "\r\nb\n" + std::string(5000, 'z'), {"b"}},
+                      SplitCase{"LongLineEndedByANul", "a\n" + std::string(4096, 'x') + "\0b"s, {"a"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class PlaylistFile : public ::testing::Test {
@@ -85,11 +89,11 @@ protected:
 
 TEST_F(PlaylistFile, WritesEveryEntryWithCrLfAndReadsItBackExactly)
 {
-    const Lines lines = {"/music/a.mp3", "", "/music/caf\xe9 \xff.wav", std::string(5000, 'x'), "rel/b.mid"};
+    const Lines lines = {"/music/a.mp3", "", "/music/caf\xe9 \xff.wav", std::string(vcl::kLongestEntry, 'x'), "rel/b.mid"};
     vcl::writeLinesToFile(path("tunzel.msl"), lines);
 
-    EXPECT_EQ(readBytes(path("tunzel.msl")),
-              "/music/a.mp3\r\n\r\n/music/caf\xe9 \xff.wav\r\n" + std::string(5000, 'x') + "\r\nrel/b.mid\r\n");
+    EXPECT_EQ(readBytes(path("tunzel.msl")), "/music/a.mp3\r\n\r\n/music/caf\xe9 \xff.wav\r\n" +
+                                                 std::string(vcl::kLongestEntry, 'x') + "\r\nrel/b.mid\r\n");
     EXPECT_EQ(vcl::readLinesFromFile(path("tunzel.msl")), lines);
 }
 
@@ -104,7 +108,7 @@ TEST_F(PlaylistFile, SavingReplacesTheFileAndLeavesNothingBeside)
     writeBytes(path("tunzel.msl"), "old\r\nentries\r\nhere\r\n");
     vcl::writeLinesToFile(path("tunzel.msl"), {"new"});
     EXPECT_EQ(readBytes(path("tunzel.msl")), "new\r\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tunzel.msl")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tunzel.msl")});
 }
 
 TEST_F(PlaylistFile, AFailedWriteKeepsThePreviousFileWhole)
@@ -129,7 +133,7 @@ TEST_F(PlaylistFile, AFailedWriteKeepsThePreviousFileWhole)
 
     EXPECT_EQ(error, "Stream write error");
     EXPECT_EQ(readBytes(path("tunzel.msl")), "kept\r\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tunzel.msl")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tunzel.msl")});
 }
 
 TEST_F(PlaylistFile, AFolderThatCannotTakeTheFileIsACreateError)
@@ -192,6 +196,40 @@ TEST_F(PlaylistFile, ReadingStopsAtTheFirstNulWithoutHoldingTheRest)
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss
                                                              << " KB";
+}
+
+// A line of a gigabyte without a line end (any big file given the playlist's name) is no entry: it is
+// skipped, and reading it holds no more than an entry's length of it.
+TEST_F(PlaylistFile, AGigabyteLineIsSkippedWithoutHoldingIt)
+{
+    const std::string piece(64 * 1024, 'x');
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+
+    vcl::LineSplitter splitter;
+    splitter.feed("/m/a.mp3\r\n");
+    for (std::size_t read = 0; read < (std::size_t{1} << 30); read += piece.size())
+        splitter.feed(piece);
+    splitter.feed("\r\n/m/b.mp3");
+    EXPECT_EQ(std::move(splitter).finish(), (Lines{"/m/a.mp3", "/m/b.mp3"}));
+
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss
+                                                             << " KB";
+}
+
+TEST_F(PlaylistFile, LinesTooLongToBeEntriesAreSkippedWithOneLineOnStandardError)
+{
+    const std::string file = path("long.msl");
+    writeBytes(file, "/m/a.mp3\r\n" + std::string(100000, 'x') + "\r\n/m/b.mp3\r\n" + std::string(4096, 'y'));
+
+    ::testing::internal::CaptureStderr();
+    const Lines lines = vcl::readLinesFromFile(file);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(lines, (Lines{"/m/a.mp3", "/m/b.mp3"}));
+    EXPECT_EQ(told, "vivarido: " + file + ": 2 lines longer than 4095 characters skipped\n");
 }
 
 // --- Saving as an ordinary user: what the file being replaced allows --------------------------
@@ -259,7 +297,7 @@ TEST_P(SavingAsAUser, ReplacesOnlyWhatTheUserMayWrite)
     }
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     QDir listing(QString::fromStdString(folder));
-    EXPECT_EQ(listing.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(listing.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
               QStringList{QStringLiteral("tunzel.msl")});
 }
 
@@ -299,12 +337,20 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     ASSERT_TRUE(isolated::giveToUnprivileged(folder, 0755));
     const std::string file = folder + "/tunzel.msl";
     ownFile(file, 0644);
-    // A user's own copies, and a temporary that a save under way holds, are not the leftovers of a killed save.
+    // A user's own copies, whatever their names, and a temporary that a save under way holds, are not the
+    // leftovers of a killed save.
     const QStringList kept = {QStringLiteral("tunzel.msl.backup"), QStringLiteral("tunzel.msl.201405"),
-                              QStringLiteral("tunzel.msl.bak"), QStringLiteral("tunzel.msl.Ab3dE5")};
-    for (const QString& name : kept)
-        ownFile(folder + "/" + name.toStdString(), 0644);
-    const int held = ::open((folder + "/tunzel.msl.Ab3dE5").c_str(), O_RDONLY);
+                              QStringLiteral("tunzel.msl.bak"),    QStringLiteral("tunzel.msl.Backup"),
+                              QStringLiteral("tunzel.msl.OLD123"), QStringLiteral("tunzel.msl.v2copy"),
+                              QStringLiteral("tunzel.msl.Ab12Cd"), QStringLiteral(".tunzel.msl.swp"),
+                              QStringLiteral(".tunzel.msl.vivarido-save-Ab3dE5")};
+    std::map<QString, std::string> contents;
+    for (const QString& name : kept) {
+        contents[name] = "the user's " + name.toStdString() + "\r\n";
+        writeBytes(folder + "/" + name.toStdString(), contents[name]);
+        ASSERT_TRUE(isolated::giveToUnprivileged(folder + "/" + name.toStdString(), 0644));
+    }
+    const int held = ::open((folder + "/.tunzel.msl.vivarido-save-Ab3dE5").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     const std::string killed = isolated::runUnprivileged([&] {
@@ -317,7 +363,7 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     });
     ASSERT_EQ(killed, "ended by signal 9");
     QDir listing(QString::fromStdString(folder));
-    const QStringList leftAfterKill = listing.entryList(QDir::Files);
+    const QStringList leftAfterKill = listing.entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(leftAfterKill.size(), kept.size() + 2) << leftAfterKill.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readBytes(file), "old\r\n");
 
@@ -331,8 +377,10 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     QStringList expected = kept;
     expected << QStringLiteral("tunzel.msl");
     expected.sort();
-    EXPECT_EQ(listing.entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(listing.entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     EXPECT_EQ(readBytes(file), "new\r\n");
+    for (const QString& name : kept)
+        EXPECT_EQ(readBytes(folder + "/" + name.toStdString()), contents[name]) << name.toStdString();
 }
 
 TEST(PlaylistItems, IndexOutsideTheListFailsButDeleteIgnoresIt)
