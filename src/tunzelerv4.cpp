@@ -1,6 +1,4 @@
 // Program entry: the application object, the windows in their order, then the message loop.
-#include "about/About.h"
-#include "chooser/Unit2.h"
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileList.h"
@@ -16,6 +14,7 @@
 #include "platform/vcl/OpenDialog.h"
 #include "platform/vcl/Pictures.h"
 #include "platform/vcl/StartupFailure.h"
+#include "player/PlayerRun.h"
 #include "player/Unit1.h"
 
 #include <QApplication>
@@ -88,12 +87,5 @@ int main(int argc, char** argv)
         return 1;
     }
     openDialog.setOwner(form1.get());
-    new TForm2(*form1, form1.get());  // Quit releases the chooser
-    auto aboutBox = std::make_unique<TAboutBox>(webOpener, form1.get());
-
-    form1->show();
-    desktopSession.attach(*form1, opened.files);
-    const int exitCode = application.run();
-    delete Form2;
-    return exitCode;
+    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, opened.files); });
 }

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 int CurrentSong = 0;
 TForm1* Form1 = nullptr;
@@ -471,6 +472,8 @@ void TForm1::FinishQuit()
 
 void TForm1::BitBtn1Click()
 {
+    // Whether this PLAY goes on from a failed one; a PLAY during its message starts afresh.
+    const bool retrying = std::exchange(retryingAfterFailure_, false);
     if (Mediaplayer1->Mode() == vcl::mpPlaying)
         Mediaplayer1->Stop();
     if (ListBox1->Items().Count() == 0)
@@ -487,16 +490,23 @@ void TForm1::BitBtn1Click()
         Timer1->SetEnabled(true);
     } catch (const vcl::EMCIDeviceError&) {
         Timer1->SetEnabled(false);
+        failedInRow_ = retrying ? failedInRow_ + 1 : 1;
         dialogs().showError("Having trouble playing song.");
-        QueueNext();
+        // Once every entry has failed in turn, trying on would only bring the message back for ever: the
+        // run rests there, so the user can reach the window and put the list right.
+        if (failedInRow_ < ListBox1->Items().Count())
+            QueueNext();
     }
 }
 
 void TForm1::QueueNext()
 {
     QTimer::singleShot(0, this, [this] {
-        if (!FQuitting)
-            vcl::guarded([this] { BitBtn3Click(); });
+        if (FQuitting)
+            return;
+        retryingAfterFailure_ = true;
+        vcl::guarded([this] { BitBtn3Click(); });
+        retryingAfterFailure_ = false;
     });
 }
 

@@ -134,6 +134,10 @@ private:
     std::string executablePath_;
     std::string FAppFolder;
     bool FQuitting = false;
+    // A run of entries that cannot be played: how many failed one after another, and whether the PLAY
+    // now starting goes on from such a failure.
+    int failedInRow_ = 0;
+    bool retryingAfterFailure_ = false;
 };
 
 // The application-wide reference to the main window.

@@ -107,9 +107,21 @@ QDBusMessage BusTest::setPlayerProperty(const QString& name, const QVariant& val
 
 void BusTest::settleBus()
 {
-    // Requests run from the loop, and what they change is told once they have returned: a few turns.
-    for (int turn = 0; turn < 5; ++turn) {
+    // Requests run from the loop, and what they change is told once they have returned. A call to the player
+    // is answered only after the signals it sent before, so a round trip that brings nothing new means that
+    // everything has been told.
+    std::size_t seen = recorder.changes.size() + recorder.seeks.size();
+    for (int trip = 0; trip < 100; ++trip) {
         QCoreApplication::processEvents();
-        QTest::qWait(5);
+        QDBusMessage ping = QDBusMessage::createMethodCall(
+            QString::fromLatin1(desktop::kMprisServiceName), QString::fromLatin1(desktop::kMprisObjectPath),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        ping.setArguments({QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")});
+        clientBus.call(ping, QDBus::BlockWithGui, 5000);
+        QCoreApplication::processEvents();
+        const std::size_t now = recorder.changes.size() + recorder.seeks.size();
+        if (now == seen && trip > 0)
+            return;
+        seen = now;
     }
 }

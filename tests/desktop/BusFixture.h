@@ -48,7 +48,7 @@ public:
     QVariant playerProperty(const QString& name);
     QDBusMessage setPlayerProperty(const QString& name, const QVariant& value);
     // Lets queued requests and the changes they make be told, as the program's loop would.
-    static void settleBus();
+    void settleBus();
 
     QDBusConnection serverBus;
     QDBusConnection clientBus;

@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& line : lines) {
         if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
             fail("a line holds a line end or a NUL");
+        if (line.size() > vcl::kLongestEntry)
+            fail("a line is longer than an entry can be");
         inText += line.size();
     }
     if (inText > size)

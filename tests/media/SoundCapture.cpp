@@ -1,6 +1,8 @@
 // Recording the default output's monitor and measuring it with sox.
 #include "media/SoundCapture.h"
 
+#include "media/MediaFixtures.h"
+
 #include <chrono>
 #include <thread>
 
@@ -27,9 +29,12 @@ SoundCapture::SoundCapture(std::string file) : file_(std::move(file))
         return;
     recorder_.start(QStringLiteral("parecord"), {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
                                                  QStringLiteral("--file-format=wav"), QString::fromStdString(file_)});
-    started_ = recorder_.waitForStarted();
-    // The recorder needs a moment before it hears anything.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The recorder hears nothing until its stream is connected, and the server then lists it.
+    const QString stream = QStringLiteral("application.process.id = \"%1\"");
+    started_ = recorder_.waitForStarted() && waitFor([&] {
+                   return runText(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")})
+                       .contains(stream.arg(recorder_.processId()));
+               });
 }
 
 SoundCapture::~SoundCapture()

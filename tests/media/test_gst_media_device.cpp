@@ -29,22 +29,11 @@ using media::Mode;
 using mediatest::fixture;
 using mediatest::kFakeOutput;
 using mediatest::MediaFixtures;
+using mediatest::waitFor;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Polls the device the way the player's timer does; the bound only keeps a broken device from hanging.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds bound = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 bool playToTheEnd(GstMediaDevice& device)
 {

@@ -23,8 +23,7 @@ TEST(GstMediaModule, TheBuiltModuleMakesADeviceThatPlays)
     EXPECT_EQ(device->lengthMs(), 2000);
     device->play();
     EXPECT_EQ(device->mode(), media::Mode::Playing);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_GT(device->positionMs(), 0);
+    EXPECT_TRUE(mediatest::waitFor([&] { return device->positionMs() > 0; })) << "the position stays at 0";
     device->close();
     EXPECT_FALSE(device->isOpen());
     // Loaded once, it serves again.

@@ -53,6 +53,15 @@ bool soundServer()
     return std::system("pactl info >/dev/null 2>&1") == 0;
 }
 
+// The name of the server's default sink, whatever the session called it.
+std::string defaultSink()
+{
+    std::string name = run("pactl get-default-sink");
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
 // A sink's volume per channel, in the server's own units (65536 is full); `pactl` may name another server.
 std::vector<long> sinkVolume(const std::string& sink = "@DEFAULT_SINK@", const std::string& pactl = "pactl")
 {
@@ -85,11 +94,9 @@ long serverUnits(std::int32_t presented)
 class TestSink {
 public:
     TestSink(const std::string& name, const std::string& options = "")
-        : name_(name), previousDefault_(run("pactl get-default-sink"))
+        : name_(name), previousDefault_(defaultSink())
     {
         module_ = run("pactl load-module module-null-sink sink_name=" + name + " " + options);
-        while (!previousDefault_.empty() && previousDefault_.back() == '\n')
-            previousDefault_.pop_back();
     }
     ~TestSink()
     {
@@ -228,13 +235,18 @@ protected:
     {
         if (!soundServer())
             GTEST_SKIP() << "no sound server: pactl info fails (run inside scripts/test-session.sh)";
+        speakers = defaultSink();
     }
-    // The session's speakers back at full level, unmuted: later tests listen to what they play.
+    // The session's speakers back at full level, unmuted and the default: later tests listen to what they play.
     void TearDown() override
     {
-        if (soundServer())
-            std::system("pactl set-sink-volume null 100% && pactl set-sink-mute null 0 && pactl set-default-sink null");
+        if (soundServer() && !speakers.empty())
+            std::system(("pactl set-sink-volume " + speakers + " 100% && pactl set-sink-mute " + speakers +
+                         " 0 && pactl set-default-sink " + speakers)
+                            .c_str());
     }
+    // The sink that is the default as the test starts.
+    std::string speakers;
 };
 
 TEST_F(AlsaMixerTest, WritingTheSpeakerVolumeSetsTheDefaultSinksVolumePerChannel)
@@ -406,13 +418,13 @@ TEST_F(AlsaMixerTest, TheSliderFollowsTheDefaultOutputWhenItChangesWhileTheProgr
     AlsaMixer alsa;
     TestSink headset("vivarido_headset");
     ASSERT_TRUE(headset.loaded());
-    ASSERT_EQ(std::system("pactl set-sink-volume null 40% && pactl set-sink-volume vivarido_headset 70%"), 0);
+    ASSERT_EQ(std::system(("pactl set-sink-volume " + speakers + " 40% && pactl set-sink-volume vivarido_headset 70%").c_str()), 0);
     alsa.openDefaultAhead();  // as the program starts: the watch too is made on the worker thread
     MainWindowOnAlsa window(alsa);
     TForm1& form = window.form;
     std::vector<TMixerControlType> notices;
     form.MidiMixer1->SetOnControlChange([&](TMidiMixer*, TMixerControlType control) { notices.push_back(control); });
-    const std::vector<long> speakers = sinkVolume("null");
+    const std::vector<long> speakersVolume = sinkVolume(speakers);
 
     headset.makeDefault();  // the headset plugged in: the desktop's sound goes there now
     ASSERT_TRUE(pumpUntil([&] { return !notices.empty(); })) << "no word of the new output";
@@ -423,7 +435,7 @@ TEST_F(AlsaMixerTest, TheSliderFollowsTheDefaultOutputWhenItChangesWhileTheProgr
     const long expected = serverUnits(65535 - 20000);
     EXPECT_TRUE(pumpUntil([&] { return sinkVolume("vivarido_headset") == std::vector<long>{expected, expected}; }))
         << "the headset is at " << run("pactl get-sink-volume vivarido_headset");
-    EXPECT_EQ(sinkVolume("null"), speakers) << "the speakers nobody listens to were changed";
+    EXPECT_EQ(sinkVolume(speakers), speakersVolume) << "the speakers nobody listens to were changed";
     EXPECT_TRUE(window.dialogs.shown().empty());
 }
 

@@ -1,7 +1,10 @@
 // The main window: layout, window behaviour, shortcuts, the remembered playlist and the Open command.
+#include "about/About.h"
 #include "chooser/Unit2.h"
+#include "desktop/DesktopSession.h"
 #include "player/FileBytes.h"
 #include "player/MainWindowFixture.h"
+#include "player/PlayerRun.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -178,6 +181,56 @@ TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeReleasingIt
     EXPECT_EQ(Form2, nullptr);
     EXPECT_EQ(form.Mediaplayer1, nullptr);
     EXPECT_TRUE(application.terminated());
+}
+
+// The start-up question runs a loop of its own, in which the icon's menu works. Quit chosen there releases
+// the media player control while the main window is still being made: the run then ends with its creation,
+// and no chooser, no About window, no shown window and no desktop hook-up follow.
+TEST_F(MainWindowTest, QuitDuringTheStartUpQuestionEndsTheRunWithTheWindowsCreation)
+{
+    writePlaylist("/m/a.mp3\r\n");
+    dialogs.whileShown([] { Form1->PopupMenu1->actions()[3]->trigger(); });
+    dialogs.answer(true);
+    TForm1& form = create();
+    ASSERT_TRUE(form.Quitting());
+    ASSERT_EQ(form.Mediaplayer1, nullptr);
+
+    // The desktop as the program serves it, on no bus.
+    desktop::DesktopSession desktopSession([] { return QDBusConnection(QStringLiteral("no bus")); });
+    RecordingOpener opener;
+    bool served = false;
+    const int exitCode = runPlayer(form, opener, [&] {
+        served = true;
+        desktopSession.attach(form, {song("b.mp3")});
+    });
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(served);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Form2, nullptr);
+    EXPECT_EQ(AboutBox, nullptr);
+    EXPECT_EQ(dialogs.texts(), Texts{kLoadQuestion});
+}
+
+// Without such a Quit, the run makes the other windows, shows the main window and hooks it up before the
+// loop runs until Quit.
+TEST_F(MainWindowTest, TheRunShowsTheWindowAndServesTheDesktopUntilQuit)
+{
+    TForm1& form = create();
+    RecordingOpener opener;
+    bool servedShown = false;
+    bool otherWindowsMade = false;
+    const int exitCode = runPlayer(form, opener, [&] {
+        servedShown = form.isVisible();
+        otherWindowsMade = Form2 != nullptr && AboutBox != nullptr;
+        QTimer::singleShot(0, [&] { form.Quit1Click(); });
+    });
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(servedShown);
+    EXPECT_TRUE(otherWindowsMade);
+    EXPECT_TRUE(form.Quitting());
+    EXPECT_EQ(Form2, nullptr);
 }
 
 // --- The remembered playlist ------------------------------------------------------------------

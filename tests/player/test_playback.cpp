@@ -224,25 +224,55 @@ TEST_F(MainWindowTest, MissingEntriesAfterAnEndedSongAreSkippedOneATick)
     EXPECT_EQ(device->mode(), media::Mode::Playing);
 }
 
-TEST_F(MainWindowTest, ARunOfBrokenEntriesReportsEachInTurnWithoutNesting)
+// Runs what the handlers queue until no more is queued, or for as long as a run that never ends would need
+// to show itself (a "nothing more happens" wait when the run has rested).
+void settleRun(const ScriptedDialogs& dialogs, std::size_t moreBoxesThan)
+{
+    for (int turn = 0; turn < 1000 && dialogs.shown().size() <= moreBoxesThan; ++turn)
+        MainWindowTest::settle();
+}
+
+// Every entry exists but none can be played: each is tried and reported once, in turn from PLAY's entry and
+// wrapping, each attempt after the one before has returned; then the run rests with the list as it was and
+// nothing playing, so the window can be reached. PLAY starts such a run afresh.
+TEST_F(MainWindowTest, ARunOfBrokenEntriesReportsEachOnceInTurnWithoutNestingThenRests)
 {
     const std::vector<std::string> broken = {brokenSong("b0.mp3"), brokenSong("b1.mp3"), brokenSong("b2.mp3")};
     TForm1& form = createWith(broken);
+    CurrentSong = 1;
 
     form.BitBtn1->click();
     // One attempt and one message, then the handler has returned: the next attempt waits in the queue.
-    EXPECT_EQ(device->log(), Log{"openFile " + broken[0]});
+    EXPECT_EQ(device->log(), Log{"openFile " + broken[1]});
     EXPECT_EQ(dialogs.texts(), Texts{kTroubleSong});
 
-    for (int turn = 0; turn < 1000 && dialogs.shown().size() < 7; ++turn)
-        settle();
-
-    Log expected;
-    for (std::size_t attempt = 0; attempt < 7; ++attempt)
-        expected.push_back("openFile " + broken[attempt % 3]);
-    EXPECT_EQ(device->log(), expected);
-    EXPECT_EQ(dialogs.texts(), Texts(7, kTroubleSong));
+    settleRun(dialogs, 3);
+    EXPECT_EQ(device->log(), (Log{"openFile " + broken[1], "openFile " + broken[2], "openFile " + broken[0]}));
+    EXPECT_EQ(dialogs.texts(), Texts(3, kTroubleSong));
     EXPECT_FALSE(timerOn());
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(entries(), broken);
+    EXPECT_EQ(selected(), 0);
+
+    device->clearLog();
+    form.BitBtn1->click();
+    settleRun(dialogs, 6);
+    // NEXT left CurrentSong at the entry tried last.
+    EXPECT_EQ(device->log(), (Log{"openFile " + broken[0], "openFile " + broken[1], "openFile " + broken[2]}));
+    EXPECT_EQ(dialogs.texts(), Texts(6, kTroubleSong));
+}
+
+// A run of failures that reaches an entry that plays goes on as before; only a whole round of them rests.
+TEST_F(MainWindowTest, ARunOfBrokenEntriesGoesOnToOneThatPlays)
+{
+    const std::string good = song("good.mp3");
+    TForm1& form = createWith({brokenSong("b0.mp3"), brokenSong("b1.mp3"), good});
+    form.BitBtn1->click();
+    settleRun(dialogs, 2);
+    EXPECT_EQ(dialogs.texts(), Texts(2, kTroubleSong));
+    EXPECT_EQ(device->openName(), good);
+    EXPECT_EQ(device->mode(), media::Mode::Playing);
+    EXPECT_TRUE(timerOn());
 }
 
 TEST_F(MainWindowTest, AMissingEntryEndsARunOfBrokenOnesQuietly)

@@ -11,11 +11,18 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"NulFirst", "\0a"s, {}},
                       SplitCase{"BlanksKept", "  a b  \r\n#x\r\n", {"  a b  ", "#x"}},
                       SplitCase{"NotUtf8Bytes", "/m/caf\xe9.mp3\r\n/m/\xff\xfe.wav\r\n", {"/m/caf\xe9.mp3", "/m/\xff\xfe.wav"}},
-                      SplitCase{"BinaryJunk", "\x01\x02\x7f\r\x80\n", {"\x01\x02\x7f", "\x80"}}),
+                      SplitCase{"BinaryJunk", "\x01\x02\x7f\r\x80\n", {"\x01\x02\x7f", "\x80"}},
+                      SplitCase{"LongestEntryKept", "a\r\n" + std::string(4095, 'y') + "\r\n", {"a", std::string(4095, 'y')}},
+                      SplitCase{"LongerLinesSkipped", std::string(4096, 'x') + "\r\nb\n" + std::string(5000, 'z'), {"b"}},
+                      SplitCase{"LongLineEndedByANul", "a\n" + std::string(4096, 'x') + "\0b"s, {"a"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class PlaylistFile : public ::testing::Test {
@@ -85,11 +95,11 @@ protected:
 
 TEST_F(PlaylistFile, WritesEveryEntryWithCrLfAndReadsItBackExactly)
 {
-    const Lines lines = {"/music/a.mp3", "", "/music/caf\xe9 \xff.wav", std::string(5000, 'x'), "rel/b.mid"};
+    const Lines lines = {"/music/a.mp3", "", "/music/caf\xe9 \xff.wav", std::string(vcl::kLongestEntry, 'x'), "rel/b.mid"};
     vcl::writeLinesToFile(path("tunzel.msl"), lines);
 
-    EXPECT_EQ(readBytes(path("tunzel.msl")),
-              "/music/a.mp3\r\n\r\n/music/caf\xe9 \xff.wav\r\n" + std::string(5000, 'x') + "\r\nrel/b.mid\r\n");
+    EXPECT_EQ(readBytes(path("tunzel.msl")), "/music/a.mp3\r\n\r\n/music/caf\xe9 \xff.wav\r\n" +
+                                                 std::string(vcl::kLongestEntry, 'x') + "\r\nrel/b.mid\r\n");
     EXPECT_EQ(vcl::readLinesFromFile(path("tunzel.msl")), lines);
 }
 
@@ -104,7 +114,7 @@ TEST_F(PlaylistFile, SavingReplacesTheFileAndLeavesNothingBeside)
     writeBytes(path("tunzel.msl"), "old\r\nentries\r\nhere\r\n");
     vcl::writeLinesToFile(path("tunzel.msl"), {"new"});
     EXPECT_EQ(readBytes(path("tunzel.msl")), "new\r\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tunzel.msl")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tunzel.msl")});
 }
 
 TEST_F(PlaylistFile, AFailedWriteKeepsThePreviousFileWhole)
@@ -129,7 +139,7 @@ TEST_F(PlaylistFile, AFailedWriteKeepsThePreviousFileWhole)
 
     EXPECT_EQ(error, "Stream write error");
     EXPECT_EQ(readBytes(path("tunzel.msl")), "kept\r\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tunzel.msl")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tunzel.msl")});
 }
 
 TEST_F(PlaylistFile, AFolderThatCannotTakeTheFileIsACreateError)
@@ -192,6 +202,40 @@ TEST_F(PlaylistFile, ReadingStopsAtTheFirstNulWithoutHoldingTheRest)
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss
                                                              << " KB";
+}
+
+// A line of a gigabyte without a line end (any big file given the playlist's name) is no entry: it is
+// skipped, and reading it holds no more than an entry's length of it.
+TEST_F(PlaylistFile, AGigabyteLineIsSkippedWithoutHoldingIt)
+{
+    const std::string piece(64 * 1024, 'x');
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+
+    vcl::LineSplitter splitter;
+    splitter.feed("/m/a.mp3\r\n");
+    for (std::size_t read = 0; read < (std::size_t{1} << 30); read += piece.size())
+        splitter.feed(piece);
+    splitter.feed("\r\n/m/b.mp3");
+    EXPECT_EQ(std::move(splitter).finish(), (Lines{"/m/a.mp3", "/m/b.mp3"}));
+
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss
+                                                             << " KB";
+}
+
+TEST_F(PlaylistFile, LinesTooLongToBeEntriesAreSkippedWithOneLineOnStandardError)
+{
+    const std::string file = path("long.msl");
+    writeBytes(file, "/m/a.mp3\r\n" + std::string(100000, 'x') + "\r\n/m/b.mp3\r\n" + std::string(4096, 'y'));
+
+    ::testing::internal::CaptureStderr();
+    const Lines lines = vcl::readLinesFromFile(file);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(lines, (Lines{"/m/a.mp3", "/m/b.mp3"}));
+    EXPECT_EQ(told, "vivarido: " + file + ": 2 lines longer than 4095 characters skipped\n");
 }
 
 // --- Saving as an ordinary user: what the file being replaced allows --------------------------
@@ -259,7 +303,7 @@ TEST_P(SavingAsAUser, ReplacesOnlyWhatTheUserMayWrite)
     }
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     QDir listing(QString::fromStdString(folder));
-    EXPECT_EQ(listing.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(listing.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
               QStringList{QStringLiteral("tunzel.msl")});
 }
 
@@ -299,12 +343,20 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     ASSERT_TRUE(isolated::giveToUnprivileged(folder, 0755));
     const std::string file = folder + "/tunzel.msl";
     ownFile(file, 0644);
-    // A user's own copies, and a temporary that a save under way holds, are not the leftovers of a killed save.
+    // A user's own copies, whatever their names, and a temporary that a save under way holds, are not the
+    // leftovers of a killed save.
     const QStringList kept = {QStringLiteral("tunzel.msl.backup"), QStringLiteral("tunzel.msl.201405"),
-                              QStringLiteral("tunzel.msl.bak"), QStringLiteral("tunzel.msl.Ab3dE5")};
-    for (const QString& name : kept)
-        ownFile(folder + "/" + name.toStdString(), 0644);
-    const int held = ::open((folder + "/tunzel.msl.Ab3dE5").c_str(), O_RDONLY);
+                              QStringLiteral("tunzel.msl.bak"),    QStringLiteral("tunzel.msl.Backup"),
+                              QStringLiteral("tunzel.msl.OLD123"), QStringLiteral("tunzel.msl.v2copy"),
+                              QStringLiteral("tunzel.msl.Ab12Cd"), QStringLiteral(".tunzel.msl.swp"),
+                              QStringLiteral(".tunzel.msl.vivarido-save-Ab3dE5")};
+    std::map<QString, std::string> contents;
+    for (const QString& name : kept) {
+        contents[name] = "the user's " + name.toStdString() + "\r\n";
+        writeBytes(folder + "/" + name.toStdString(), contents[name]);
+        ASSERT_TRUE(isolated::giveToUnprivileged(folder + "/" + name.toStdString(), 0644));
+    }
+    const int held = ::open((folder + "/.tunzel.msl.vivarido-save-Ab3dE5").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     const std::string killed = isolated::runUnprivileged([&] {
@@ -317,7 +369,7 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     });
     ASSERT_EQ(killed, "ended by signal 9");
     QDir listing(QString::fromStdString(folder));
-    const QStringList leftAfterKill = listing.entryList(QDir::Files);
+    const QStringList leftAfterKill = listing.entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(leftAfterKill.size(), kept.size() + 2) << leftAfterKill.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readBytes(file), "old\r\n");
 
@@ -331,9 +383,179 @@ TEST(InterruptedSave, LeavesATemporaryThatTheNextSaveRemoves)
     QStringList expected = kept;
     expected << QStringLiteral("tunzel.msl");
     expected.sort();
-    EXPECT_EQ(listing.entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(listing.entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     EXPECT_EQ(readBytes(file), "new\r\n");
+    for (const QString& name : kept)
+        EXPECT_EQ(readBytes(folder + "/" + name.toStdString()), contents[name]) << name.toStdString();
 }
+
+// --- Rewriting in place, where the folder takes no new file -------------------------------------
+
+std::string textOf(const Lines& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// The list of the report: 100 lines, 3,400 bytes.
+Lines hundredSongs()
+{
+    Lines lines;
+    for (int i = 0; i < 100; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "/music/the song numbered %03d.mp3", i);
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+struct FullDiskCase {
+    const char* name;
+    Lines newList;
+    bool saved;  // else "Stream write error" and the old file byte for byte
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class RewriteOnAFullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// A small file system of its own, filled up, in a folder that takes no new file: the list is written over
+// itself, and a longer one finds no room.
+TEST_P(RewriteOnAFullDisk, LeavesTheOldFileByteForByteOrWritesTheNewWhole)
+{
+    if (isolated::rerunWithPrivateMounts())
+        return;
+    QTemporaryDir dir;
+    const std::string folder = folderFor(dir);
+    if (::mount("vivarido-full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+        GTEST_SKIP() << "this machine lets no test mount a file system: " << std::strerror(errno);
+    const std::string file = folder + "/tunzel.msl";
+    const std::string old = textOf(hundredSongs());
+    ASSERT_EQ(old.size(), 3400u);
+    writeBytes(file, old);
+    ASSERT_TRUE(isolated::giveToUnprivileged(file, 0644));
+    {
+        std::ofstream filler(folder + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    ASSERT_TRUE(isolated::giveToUnprivileged(folder, 0555));
+
+    const std::string result = isolated::runUnprivileged([&] {
+        try {
+            vcl::writeLinesToFile(file, GetParam().newList);
+            return std::string("saved");
+        } catch (const vcl::Exception& e) {
+            return std::string(e.what());
+        }
+    });
+    const std::string after = readBytes(file);
+    ::chmod(folder.c_str(), 0755);
+    ::umount2(folder.c_str(), MNT_DETACH);
+    if (result == "ended with status 125")
+        GTEST_SKIP() << "no other user to save as in this user namespace";
+
+    EXPECT_EQ(result, GetParam().saved ? "saved" : "Stream write error");
+    EXPECT_EQ(after, GetParam().saved ? textOf(GetParam().newList) : old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RewriteOnAFullDisk,
+                         ::testing::Values(FullDiskCase{"LongerListFindsNoRoom", Lines(200, hundredSongs()[7]), false},
+                                           FullDiskCase{"ShorterListFits", {"/music/one.mp3", "/music/two.mp3"}, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Saves the list in a child that is traced and killed as it enters its n-th system call; true when the save
+// finished before that.
+bool saveKilledAtCall(int n, const std::string& file, const Lines& lines)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        try {
+            vcl::writeLinesToFile(file, lines);
+        } catch (const std::exception&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSTOPPED(status))
+        throw std::runtime_error("the save could not be traced");
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    for (int entered = 0;;) {
+        ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            if (WEXITSTATUS(status) != 0)
+                throw std::runtime_error("the save failed");
+            return true;
+        }
+        if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80))
+            continue;
+        __ptrace_syscall_info call{};
+        ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call);
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && ++entered == n) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+    }
+}
+
+struct KillCase {
+    const char* name;
+    Lines oldList;
+    Lines newList;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class RewriteKilled : public ::testing::TestWithParam<KillCase> {};
+
+// Killed at whatever step, a save leaves a file that reads as the old list or as the new one, never a mix.
+TEST_P(RewriteKilled, AtAnyStepLeavesTheOldListOrTheNew)
+{
+    // Permission bits must stop the save, so that the folder takes no new file.
+    if (isolated::rerunUnprivileged())
+        return;
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath(QStringLiteral("program")).toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string file = folder + "/tunzel.msl";
+    const KillCase& c = GetParam();
+
+    int calls = 1;
+    for (bool finished = false; !finished && calls < 10000; ++calls) {
+        ::chmod(folder.c_str(), 0755);
+        writeBytes(file, textOf(c.oldList));
+        ::chmod(folder.c_str(), 0555);
+        finished = saveKilledAtCall(calls, file, c.newList);
+        const Lines read = vcl::readLinesFromFile(file);
+        EXPECT_TRUE(read == c.oldList || read == c.newList)
+            << "killed at system call " << calls << ": " << read.size() << " lines, the first " << read.front();
+        if (finished) {
+            EXPECT_EQ(readBytes(file), textOf(c.newList));
+        }
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_GT(calls, 3) << "the save was killed at each of its steps";
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/program")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("tunzel.msl")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RewriteKilled,
+    ::testing::Values(KillCase{"TwoOverAThousand", Lines(1000, "/music/an old song.mp3"), {"/m/new 1.mp3", "/m/new 2.mp3"}},
+                      KillCase{"AThousandOverTwo", {"/m/old 1.mp3", "/m/old 2.mp3"}, Lines(1000, "/music/a new song.mp3")},
+                      KillCase{"SameLength", {"/m/old 1.mp3", "/m/old 2.mp3"}, {"/m/new 1.mp3", "/m/new 2.mp3"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(PlaylistItems, IndexOutsideTheListFailsButDeleteIgnoresIt)
 {

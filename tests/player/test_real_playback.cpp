@@ -46,7 +46,7 @@ TEST(RealPlayback, PlayReachesTheSecondEntryThroughTheTimerAndSoundComesOut)
     EXPECT_EQ(form.ListBox1->ItemIndex(), 1);
     EXPECT_EQ(CurrentSong, 1);
     EXPECT_EQ(form.Mediaplayer1->Mode(), vcl::mpPlaying);
-    QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Mediaplayer1->Position() >= 500; }, 10000));
     form.BitBtn2->click();
 
     EXPECT_GT(capture.stopAndMeasure(), 0.05);

@@ -12,15 +12,23 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QRegularExpression>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -55,6 +63,41 @@ QString programWithPlaylist(const QTemporaryDir& dir)
     playlist.open(QIODevice::WriteOnly);
     playlist.write("/music/a.mp3\r\n");
     return program;
+}
+
+// Whether something takes a connection at a Unix socket (a path, or an abstract name) or a local TCP port.
+bool acceptsConnections(const sockaddr* address, socklen_t length)
+{
+    const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool accepted = fd >= 0 && ::connect(fd, address, length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return accepted;
+}
+
+// A display that no X server answers on, here and now: the client library tries the abstract socket, the
+// socket file and then TCP port 6000 + N on this machine, so none of them may take a connection.
+QString displayNobodyServes()
+{
+    for (int number = 77; number < 6000; ++number) {
+        const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(number);
+        sockaddr_un unix{};
+        unix.sun_family = AF_UNIX;
+        std::memcpy(unix.sun_path, socketPath.data(), socketPath.size());
+        sockaddr_un abstract{};
+        abstract.sun_family = AF_UNIX;
+        std::memcpy(abstract.sun_path + 1, socketPath.data(), socketPath.size());
+        sockaddr_in tcp{};
+        tcp.sin_family = AF_INET;
+        tcp.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+        tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath.size());
+        if (!acceptsConnections(reinterpret_cast<const sockaddr*>(&unix), length)
+            && !acceptsConnections(reinterpret_cast<const sockaddr*>(&abstract), length + 1)
+            && !acceptsConnections(reinterpret_cast<const sockaddr*>(&tcp), sizeof tcp))
+            return QStringLiteral(":%1").arg(number);
+    }
+    return {};
 }
 
 struct DisplayCase {
@@ -92,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DisplayCase{"NoneSet", [](QProcessEnvironment&) {}},
                       DisplayCase{"UnreachableDisplay",
                                   [](QProcessEnvironment& env) {
-                                      env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":77"));
+                                      const QString display = displayNobodyServes();
+                                      ASSERT_FALSE(display.isEmpty()) << "every display number is served";
+                                      env.insert(QStringLiteral("DISPLAY"), display);
                                   }},
                       DisplayCase{"OffscreenPlatform",
                                   [](QProcessEnvironment& env) {
@@ -297,6 +342,16 @@ QString playingUrl()
     return map.value(QStringLiteral("xesam:url")).toString();
 }
 
+// The running player's position in its current song, as its MPRIS interface tells it.
+qlonglong positionUs()
+{
+    QDBusInterface properties(QStringLiteral("org.mpris.MediaPlayer2.vivarido"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                              QStringLiteral("org.freedesktop.DBus.Properties"));
+    const QDBusReply<QDBusVariant> position = properties.call(
+        QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Position"));
+    return position.isValid() ? position.value().variant().toLongLong() : -1;
+}
+
 QDBusMessage callPlayer(const char* method, const QVariantList& arguments = {})
 {
     QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.vivarido"), QStringLiteral("/org/mpris/MediaPlayer2"),
@@ -334,7 +389,8 @@ TEST_F(RunningPlayer, PlaysTheFilesItIsGivenAndASecondStartHandsItsFileOver)
     player.start(first, {QStringLiteral("a.mp3"), QStringLiteral("missing.mp3"), QStringLiteral("b.wav")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000))
         << first.readAllStandardError().toStdString();
-    QTest::qWait(800);
+    // Heard once it has played for a while.
+    EXPECT_TRUE(QTest::qWaitFor([] { return positionUs() >= 800000; }, 10000)) << "a.mp3 does not move on";
     EXPECT_GT(capture.stopAndMeasure(), 0.05) << "a.mp3 is heard";
     EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
                     .contains(QStringLiteral("vivarido: missing.mp3: No such file or directory\n")));

@@ -169,7 +169,7 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
 
     QProcess::execute(QStringLiteral("xdotool"), doubleClickOn(icon));
     ASSERT_TRUE(waitFor([&] { return log.size() >= 3; }, 5000));
-    QTest::qWait(300);
+    testsupport::letNothingMoreHappen(300);
     EXPECT_EQ(log, (std::vector<std::string>{"left", "double", "item Show Player"}));
     EXPECT_TRUE(dialogs.shown().empty());
 
@@ -177,7 +177,7 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
     log.clear();
     QProcess::execute(QStringLiteral("xdotool"), clickOn(icon, 1));
     ASSERT_TRUE(waitFor([&] { return !log.empty(); }, 5000));
-    QTest::qWait(500);
+    testsupport::letNothingMoreHappen(500);
     EXPECT_EQ(log, std::vector<std::string>{"left"});
 
     delete tray;
@@ -201,7 +201,7 @@ TEST_F(TrayDesktop, IconsDockFromTheEventLoopSoOneRemovedBeforeItRunsNeverAppear
     EXPECT_TRUE(dockedIcons().empty()) << "docked before the loop ran";
 
     ASSERT_TRUE(waitFor([this] { return dockedIcon() != 0; })) << "the kept icon did not dock";
-    QTest::qWait(500);
+    testsupport::letNothingMoreHappen(500);
     EXPECT_EQ(dockedIcons().size(), 1u);
     delete kept;
 }

@@ -24,4 +24,9 @@ bool waitFor(const std::function<bool()>& condition, int ms)
     return condition();
 }
 
+void letNothingMoreHappen(int ms)
+{
+    QTest::qWait(ms);
+}
+
 }  // namespace testsupport

@@ -14,4 +14,7 @@ QString commandOutput(const QString& program, const QStringList& arguments);
 // Runs the event loop until the condition holds, for at most ms milliseconds; the condition's last answer.
 bool waitFor(const std::function<bool()>& condition, int ms = 10000);
 
+// Runs the event loop for ms milliseconds, for a test that then checks that nothing more has happened.
+void letNothingMoreHappen(int ms);
+
 }  // namespace testsupport

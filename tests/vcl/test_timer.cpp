@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/Timer.h"
+#include "support/Desktop.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -14,7 +15,7 @@ TEST(Timer, EnablingARunningTimerKeepsItsPeriod)
 {
     vcl::TTimer timer(nullptr);
     timer.SetEnabled(false);
-    timer.SetInterval(1000);
+    timer.SetInterval(2000);
     QElapsedTimer clock;
     qint64 firstTick = -1;
     timer.OnTimer = [&] {
@@ -24,12 +25,15 @@ TEST(Timer, EnablingARunningTimerKeepsItsPeriod)
 
     clock.start();
     timer.SetEnabled(true);
-    QTest::qWait(600);
+    // Enabled again well inside the first period, before its tick.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 600; }, 5000));
+    ASSERT_LT(firstTick, 0) << "the first tick came before the second enabling";
+    const qint64 enabledAgainAt = clock.elapsed();
     timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstTick >= 0; }, 5000));
 
-    // A restarted period would put the first tick at 1600 ms or later.
-    EXPECT_LT(firstTick, 1500);
+    // A restarted period would put the first tick a whole period after the second enabling.
+    EXPECT_LT(firstTick, enabledAgainAt + 2000);
 }
 
 TEST(Timer, ADisabledTimerDoesNotTickAndAnErrorInATickIsReportedWhileTicksGoOn)
@@ -46,14 +50,14 @@ TEST(Timer, ADisabledTimerDoesNotTickAndAnErrorInATickIsReportedWhileTicksGoOn)
             throw vcl::Exception("Not enough timers available");
     };
 
-    QTest::qWait(100);
+    testsupport::letNothingMoreHappen(100);
     EXPECT_EQ(ticks, 0);
 
     timer.SetEnabled(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 5000));
     timer.SetEnabled(false);
     const int stoppedAt = ticks;
-    QTest::qWait(100);
+    testsupport::letNothingMoreHappen(100);
 
     EXPECT_EQ(ticks, stoppedAt);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Not enough timers available."});

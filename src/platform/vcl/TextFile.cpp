@@ -1,6 +1,7 @@
 // Reading and writing the playlist's text files.
 #include "platform/vcl/TextFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -74,46 +76,36 @@ std::string folderOf(const std::string& file)
     return slash == 0 ? "/" : file.substr(0, slash);
 }
 
-// Six letters or digits of one kind could be a name that a user chose ("backup", "201405"); mkstemp
-// nearly always mixes them, and a save makes sure of it for its own.
-bool mixed(std::string_view suffix)
+// A save's temporary: hidden, with the file's name, a mark that no user puts in a name of their own, and the
+// six letters or digits that mkstemp chooses. Only such files are ever taken for leftovers of a save.
+constexpr std::string_view kTemporaryMark = ".vivarido-save-";
+
+std::string temporaryPattern(const std::string& target)
 {
-    bool lower = false, upper = false, digit = false;
-    for (const char c : suffix) {
-        lower |= std::islower(static_cast<unsigned char>(c)) != 0;
-        upper |= std::isupper(static_cast<unsigned char>(c)) != 0;
-        digit |= std::isdigit(static_cast<unsigned char>(c)) != 0;
-    }
-    return int(lower) + int(upper) + int(digit) > 1;
+    const auto slash = target.rfind('/');
+    return target.substr(0, slash + 1) + "." + target.substr(slash + 1) + std::string(kTemporaryMark) + "XXXXXX";
 }
 
-// A save's temporary: the file's name, a dot and the six mixed letters or digits that mkstemp puts there.
 bool isTemporaryOf(std::string_view candidate, std::string_view name)
 {
-    if (candidate.size() != name.size() + 7 || candidate.substr(0, name.size()) != name || candidate[name.size()] != '.')
+    const std::size_t prefix = 1 + name.size() + kTemporaryMark.size();
+    if (candidate.size() != prefix + 6 || candidate.front() != '.' || candidate.substr(1, name.size()) != name ||
+        candidate.substr(1 + name.size(), kTemporaryMark.size()) != kTemporaryMark)
         return false;
-    const std::string_view suffix = candidate.substr(name.size() + 1);
-    for (const char c : suffix)
+    for (const char c : candidate.substr(prefix))
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return false;
-    return mixed(suffix);
+    return true;
 }
 
 // A new file beside the target, open and locked for this save; -1 when the folder takes none.
 int makeTemporary(const std::string& target, std::string& temporary)
 {
-    for (int attempt = 0;; ++attempt) {
-        temporary = target + ".XXXXXX";
-        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0)
-            return fd;
-        if (mixed(std::string_view(temporary).substr(target.size() + 1)) || attempt == 8) {
-            ::flock(fd, LOCK_EX);
-            return fd;
-        }
-        ::unlink(temporary.c_str());
-        ::close(fd);
-    }
+    temporary = temporaryPattern(target);
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX);
+    return fd;
 }
 
 // Removes the temporaries that saves which were killed part way left beside the file. A save under way
@@ -138,17 +130,83 @@ void removeStaleTemporaries(const std::string& target)
     }
 }
 
-// Written over from its start and cut to the new length only at the end, so that a list no longer than
-// before still fits on a full disk in the room the file already has.
+bool writeAllAt(int fd, std::string_view data, off_t at)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::pwrite(fd, data.data(), data.size(), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+        at += written;
+    }
+    return true;
+}
+
+// Room for the file to grow from `from` to `to` without a byte of it changing: blocks set aside beyond its
+// end, or, where the file system cannot, NULs after the old text, which the reading never passes.
+bool reserve(int fd, off_t from, off_t to)
+{
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    constexpr off_t kPiece = 64 * 1024;
+    const std::string zeros(static_cast<std::size_t>(std::min(to - from, kPiece)), '\0');
+    for (off_t at = from; at < to;) {
+        const off_t length = std::min(to - at, kPiece);
+        if (!writeAllAt(fd, std::string_view(zeros.data(), static_cast<std::size_t>(length)), at))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// Rewrites the file over itself, so that whatever happens it holds the old list or the new one whole. The
+// room the new text needs is reserved before the old text is touched: a full disk fails there, and the old
+// file is cut back to its own length. The new text then goes over the old in one write; when it is the
+// shorter, a NUL follows it, which ends the reading, so a save killed before the old text's rest is cut
+// off still reads as the new list. A write that fails even so puts the old text back.
 void rewriteInPlace(const std::string& target, const std::string& path, const std::vector<std::string>& lines)
 {
-    const Descriptor file{::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    // Read too where that is allowed, to put the old text back after a failed write.
+    Descriptor file{::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    const bool readable = file.fd >= 0;
+    if (!readable)
+        file.fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat info {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         throw EFCreateError("Cannot create file " + path);
-    off_t end = -1;
-    if (!writeLines(file.fd, lines) || (end = ::lseek(file.fd, 0, SEEK_CUR)) < 0 || ::ftruncate(file.fd, end) != 0 ||
-        ::fdatasync(file.fd) != 0)
+    const off_t oldSize = info.st_size;
+
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    const auto newSize = static_cast<off_t>(text.size());
+    if (newSize < oldSize)
+        text += '\0';
+    const auto span = static_cast<off_t>(text.size());
+
+    std::string previous(static_cast<std::size_t>(std::min(span, oldSize)), '\0');
+    if (readable && ::pread(file.fd, previous.data(), previous.size(), 0) != static_cast<ssize_t>(previous.size()))
+        previous.clear();
+    const auto giveBack = [&] {
+        if (readable && !previous.empty())
+            writeAllAt(file.fd, previous, 0);
+        ::ftruncate(file.fd, oldSize);
+    };
+    if (span > oldSize && !reserve(file.fd, oldSize, span)) {
+        ::ftruncate(file.fd, oldSize);
+        throw EWriteError("Stream write error");
+    }
+    if (!writeAllAt(file.fd, text, 0)) {
+        giveBack();
+        throw EWriteError("Stream write error");
+    }
+    if ((newSize < oldSize && ::ftruncate(file.fd, newSize) != 0) || ::fdatasync(file.fd) != 0)
         throw EWriteError("Stream write error");
 }
 
@@ -160,6 +218,29 @@ void syncFolder(const std::string& target)
 }
 
 }  // namespace
+
+void LineSplitter::append(std::string_view part)
+{
+    if (tooLong_)
+        return;
+    if (line_.size() + part.size() > kLongestEntry) {
+        tooLong_ = true;
+        line_.clear();
+        line_.shrink_to_fit();
+        return;
+    }
+    line_.append(part);
+}
+
+void LineSplitter::endLine()
+{
+    if (tooLong_)
+        ++skipped_;
+    else
+        lines_.push_back(std::move(line_));
+    line_.clear();
+    tooLong_ = false;
+}
 
 bool LineSplitter::feed(std::string_view piece)
 {
@@ -174,20 +255,18 @@ bool LineSplitter::feed(std::string_view piece)
     while (p < piece.size()) {
         const std::size_t stop = piece.find_first_of(std::string_view("\r\n\0", 3), p);
         if (stop == std::string_view::npos) {
-            line_.append(piece.substr(p));
+            append(piece.substr(p));
             return true;
         }
-        line_.append(piece.substr(p, stop - p));
+        append(piece.substr(p, stop - p));
         if (piece[stop] == '\0') {
             // A NUL at a line's start ends the text; within a line it ends that line first.
-            if (!line_.empty())
-                lines_.push_back(std::move(line_));
-            line_.clear();
+            if (!line_.empty() || tooLong_)
+                endLine();
             ended_ = true;
             return false;
         }
-        lines_.push_back(std::move(line_));
-        line_.clear();
+        endLine();
         p = stop + 1;
         if (piece[stop] == '\r') {
             if (p == piece.size())
@@ -201,8 +280,8 @@ bool LineSplitter::feed(std::string_view piece)
 
 std::vector<std::string> LineSplitter::finish() &&
 {
-    if (!line_.empty())
-        lines_.push_back(std::move(line_));
+    if (!line_.empty() || tooLong_)
+        endLine();
     return std::move(lines_);
 }
 
@@ -230,6 +309,9 @@ std::vector<std::string> readLinesFromFile(const std::string& path)
         if (got == 0 || !splitter.feed({piece, static_cast<std::size_t>(got)}))
             break;
     }
+    if (const std::size_t skipped = splitter.skipped())
+        std::fprintf(stderr, "vivarido: %s: %zu %s longer than %zu characters skipped\n", path.c_str(), skipped,
+                     skipped == 1 ? "line" : "lines", kLongestEntry);
     return std::move(splitter).finish();
 }
 
