@@ -478,8 +478,9 @@ TEST_F(RunningPlayer, AfterTwoDashesANameThatLooksLikeAnOptionIsPlayed)
     EXPECT_TRUE(first.readAllStandardOutput().isEmpty()) << "no help was printed";
 }
 
-// Every song fails with "Having trouble playing song." and the next is tried; standard error says once
-// which file was looked for and where, and for each failure only that the module could not be loaded.
+// Every song fails with "Having trouble playing song." and the next is tried until each has failed once;
+// standard error says once which file was looked for and where, and for each failure only that the
+// module could not be loaded.
 TEST_F(RunningPlayer, WithoutItsMediaModuleItSaysOnceWhereItLookedForIt)
 {
     ASSERT_TRUE(QFile::remove(player.file(QStringLiteral("vivarido-gstreamer.so"))));
@@ -491,7 +492,7 @@ TEST_F(RunningPlayer, WithoutItsMediaModuleItSaysOnceWhereItLookedForIt)
     // Each failure holds the player up with its box until OK is pressed; then the next song is tried.
     QElapsedTimer clock;
     clock.start();
-    while (errors.count(failure) < 3 && clock.elapsed() < 60000) {
+    while (errors.count(failure) < 2 && clock.elapsed() < 60000) {
         QProcess search;
         search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                                  QStringLiteral("--pid"), QString::number(first.processId()),
@@ -512,7 +513,7 @@ TEST_F(RunningPlayer, WithoutItsMediaModuleItSaysOnceWhereItLookedForIt)
         "cannot open shared object file: No such file or directory). The player looks for vivarido-gstreamer.so "
         "beside itself, in %1/, and then in %2/lib/vivarido/.\n").arg(folder, QFileInfo(folder).absolutePath());
     EXPECT_EQ(errors.count(told), 1) << errors.toStdString();
-    EXPECT_GE(errors.count(failure), 3) << errors.toStdString();
+    EXPECT_EQ(errors.count(failure), 2) << errors.toStdString();
 }
 
 }  // namespace
