@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         return *exitCode;
 
     // Two slow readings that need no window run on worker threads while this one connects to the display and
-    // lays out the main window: the font configuration, which the first text measured needs, and the default
-    // mixer, which the main window opens. On a machine with two cores this brings the window up sooner.
+    // gets ready: the font configuration, which the first text measured needs, and the default mixer, which the
+    // main window opens. On a machine with two cores this brings the window up sooner.
     std::jthread fontConfiguration(vcl::loadFontConfiguration);
     std::optional<vcl::DisplayRequired> displayRequired(std::in_place);
     // Qt is given no arguments: every one of them is the player's, so Qt's own options cannot take a name.
@@ -73,6 +73,9 @@ int main(int argc, char** argv)
     shell::QtNotifyIconShell trayShell;
     shell::QtWebOpener webOpener;
 
+    // Laying out the window measures text, and Qt would then load the font configuration itself: two threads
+    // loading it at once each build one, and the copy that loses is not wholly freed.
+    fontConfiguration.join();
     std::unique_ptr<TForm1> form1;
     try {
         auto mediaDevice = std::make_unique<media::DeferredMediaDevice>(
