@@ -5,7 +5,7 @@
 #include "chooser/Unit2.h"
 #include "components/cmpMidiMixer.h"
 #include "components/cmpTrayIcon.h"
-#include "desktop/PlaylistLocation.h"
+#include "player/PlaylistLocation.h"
 #include "platform/vcl/Accessible.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Application.h"
@@ -633,7 +633,7 @@ void TForm1::tbGVolumeChange()
 
 std::string TForm1::RememberedPlaylistPath() const
 {
-    return desktop::rememberedPlaylistPath(FAppFolder);
+    return player::rememberedPlaylistPath(FAppFolder);
 }
 
 void TForm1::ShowSongCount()
@@ -671,7 +671,7 @@ void TForm1::SaveRememberedPlaylist()
     if (dialogs().confirm("Save the current Tunzellist?") != vcl::Answer::Yes)
         return;
     const std::string path = RememberedPlaylistPath();
-    desktop::makeFoldersFor(path);
+    player::makeFoldersFor(path);
     ListBox1->Items().SaveToFile(path);
 }
 
