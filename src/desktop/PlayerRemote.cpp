@@ -316,21 +316,7 @@ void PlayerRemote::next()
 
 void PlayerRemote::previous()
 {
-    // NEXT's mirror image: from the selected entry one up, the first followed by the last.
-    later([](TForm1& form) {
-        vcl::TMediaPlayer& player = *form.Mediaplayer1;
-        if (!player.Enabled())
-            return;
-        if (player.DeviceType() == vcl::dtCDAudio) {
-            player.Previous();
-            return;
-        }
-        player.SetDeviceType(vcl::dtAutoSelect);
-        const int selected = form.ListBox1->ItemIndex();
-        const int count = form.ListBox1->Items().Count();
-        CurrentSong = selected > 0 ? selected - 1 : std::max(count - 1, 0);
-        form.BitBtn1Click();
-    });
+    later([](TForm1& form) { form.PreviousSong(); });
 }
 
 void PlayerRemote::seekTo(TForm1& form, qint64 ms)
