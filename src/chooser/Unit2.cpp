@@ -6,7 +6,6 @@
 #include "platform/vcl/FileControls.h"
 #include "platform/vcl/Fonts.h"
 #include "platform/vcl/ListBox.h"
-#include "platform/vcl/MediaPlayer.h"
 #include "platform/vcl/ScaledIcon.h"
 #include "player/Unit1.h"
 
@@ -177,26 +176,21 @@ void TForm2::buildLayout()
 
 void TForm2::AddButton1Click()
 {
-    const std::string fileName = FileListBox1->FileName();
-    // The playlist file ends an entry at a line break, so such a name could not come back as it went in.
-    if (fileName.find_first_of("\r\n") != std::string::npos)
-        throw vcl::Exception("A file name with a line break cannot be added to the playlist");
-    auto& items = form1_.ListBox1->Items();
-    items.Add(fileName);
-    Label3->setText(QString::number(items.Count()));
-    Label3->adjustSize();
-    form1_.ShowSongCount();
-    form1_.Mediaplayer1->SetEnabled(true);
+    // The main window appends it, shows its count and lets its media player control take input.
+    form1_.AppendSongs({FileListBox1->FileName()});
+    ShowSongCount();
 }
 
 void TForm2::ClearButton1Click()
 {
-    auto& items = form1_.ListBox1->Items();
-    items.Clear();
-    form1_.Panel1->setVisible(true);
-    Label3->setText(QString::number(items.Count()));
+    form1_.ClearPlaylist();
+    ShowSongCount();
+}
+
+void TForm2::ShowSongCount()
+{
+    Label3->setText(QString::number(form1_.ListBox1->Items().Count()));
     Label3->adjustSize();
-    form1_.ShowSongCount();
 }
 
 void TForm2::DONEClick()

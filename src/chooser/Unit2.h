@@ -60,6 +60,8 @@ protected:
 
 private:
     void buildLayout();
+    // The chooser's own count label, set only by ADD and CLEAR.
+    void ShowSongCount();
     // Raises the close event with the action that hides the window, then hides it.
     void closeWith(int result);
 

@@ -35,6 +35,19 @@ bool Uniform(const MIXERCONTROLA& control)
     return (control.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) != 0;
 }
 
+// The hidden window as the mixer sees it. A child of the window, it goes when the window goes.
+class HiddenNoticeWindow final : public NoticeWindow {
+public:
+    explicit HiddenNoticeWindow(vcl::MessageWindow& window) : NoticeWindow(&window), window_(window) {}
+    void postNotice(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        window_.post(msg, wParam, lParam);
+    }
+
+private:
+    vcl::MessageWindow& window_;
+};
+
 }  // namespace
 
 std::string MMErrorText(std::int32_t code)
@@ -75,6 +88,7 @@ TMidiMixer::TMidiMixer(QObject* owner, Mixer& mixer)
     : TComponent(owner),
       mixer_(mixer),
       FWindowHandle(std::make_unique<vcl::MessageWindow>([this](const vcl::Message& m) { return WndProc(m); })),
+      FNoticeWindow(new HiddenNoticeWindow(*FWindowHandle)),
       FActive(true),
       FMidiDeviceID(-1)
 {
@@ -132,7 +146,7 @@ void TMidiMixer::OpenMixer()
 {
     const bool mixerItself = FMidiDeviceID == -2;
     const MMRESULT opened = mixer_.mixerOpen(&FMixerHandle, mixerItself ? 0 : static_cast<std::uint32_t>(FMidiDeviceID),
-                                             FWindowHandle.get(), reinterpret_cast<std::uintptr_t>(this),
+                                             FNoticeWindow, reinterpret_cast<std::uintptr_t>(this),
                                              mixerItself ? CALLBACK_WINDOW : CALLBACK_WINDOW | MIXER_OBJECTF_MIDIOUT);
     if (opened != MMSYSERR_NOERROR)
         throw EMMError(opened, "mixerOpen");

@@ -86,6 +86,8 @@ private:
 
     mixer::Mixer& mixer_;
     std::unique_ptr<vcl::MessageWindow> FWindowHandle;
+    // The hidden window as the mixer sees it: the place its notices are posted to. Owned by the window.
+    mixer::NoticeWindow* FNoticeWindow = nullptr;
     mixer::HMIXER FMixerHandle = 0;
     mixer::MIXERCAPSA FMixerCaps{};
     mixer::MIXERLINEA FMidiLine{};

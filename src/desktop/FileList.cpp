@@ -4,6 +4,7 @@
 #include "desktop/MediaKinds.h"
 #include "desktop/PlaylistImport.h"
 #include "platform/vcl/Folders.h"
+#include "player/PlaylistFile.h"
 
 #include <QUrl>
 
@@ -16,6 +17,9 @@
 
 namespace desktop {
 namespace {
+
+using player::entryProblem;
+using player::isPlaylistFile;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -134,17 +138,6 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
     return list;
 }
 
-std::optional<std::string> entryProblem(std::string_view name)
-{
-    // The playlist file ends an entry at a line break and its whole text at a NUL: such a name would not
-    // come back as it went in, and a NUL would cut off every entry after it.
-    if (name.find('\0') != std::string_view::npos)
-        return "a file name with a NUL character cannot be added to the playlist";
-    if (name.find_first_of("\r\n") != std::string_view::npos)
-        return "a file name with a line break cannot be added to the playlist";
-    return std::nullopt;
-}
-
 std::optional<std::string> localFileOf(const QUrl& url)
 {
     const bool local = url.scheme() == QLatin1String("file") &&
@@ -153,11 +146,6 @@ std::optional<std::string> localFileOf(const QUrl& url)
         return std::nullopt;
     // Decoded from the address's own escapes, not through Unicode.
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-}
-
-bool isPlaylistFile(std::string_view name)
-{
-    return vcl::FileMask("*.msl").matches(name);
 }
 
 void reportProblems(const std::vector<std::string>& problems)

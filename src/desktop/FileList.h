@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class QUrl;
@@ -23,20 +22,13 @@ struct FileList {
 // gives the media files directly in it (desktop/MediaKinds); another player's playlist (M3U, PLS) gives
 // the files it names, its entries that give none reported on standard error; any other file is taken
 // whatever its kind, our own playlist file included. Missing and unreadable names, and names that cannot
-// be playlist entries, are left out with a problem each; a problem shows a line break or NUL in a name
+// be playlist entries (player/PlaylistFile), are left out with a problem each; a problem shows a line break or NUL in a name
 // as an escape, so that it stays one line.
 FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder);
-
-// Why the name cannot be a playlist entry (it holds a line break or a NUL), or nothing when it can.
-// Every name from outside passes here before it joins the playlist.
-std::optional<std::string> entryProblem(std::string_view name);
 
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
 // for any other address, a file on another host among them.
 std::optional<std::string> localFileOf(const QUrl& url);
-
-// A playlist file by its extension, ".msl" in any mix of letter case.
-bool isPlaylistFile(std::string_view name);
 
 // Writes each problem to standard error as one line, after the program's name.
 void reportProblems(const std::vector<std::string>& problems);

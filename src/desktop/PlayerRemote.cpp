@@ -2,6 +2,7 @@
 #include "desktop/PlayerRemote.h"
 
 #include "desktop/PlaylistIntake.h"
+#include "platform/media/MediaDevice.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
@@ -16,8 +17,6 @@
 namespace desktop {
 namespace {
 
-// A file whose length the device does not know reads as a day long; no end is waited for then.
-constexpr qint64 kUnknownLengthMs = 24LL * 60 * 60 * 1000;
 // How long after a medium's foreseen end its state is read again; the device needs a moment to see it.
 constexpr int kEndGraceMs = 250;
 // How far the position may stray from where playing on would have taken it before it counts as a jump.
@@ -102,7 +101,7 @@ QVariantMap PlayerRemote::metadataOf(const Medium& medium) const
         return data;
     }
     data.insert(QStringLiteral("xesam:url"), playlistEntryUrl(medium.fileName));
-    if (const qint64 length = lengthMs(); length < kUnknownLengthMs)
+    if (const qint64 length = lengthMs(); length < media::kUnknownLengthMs)
         data.insert(QStringLiteral("mpris:length"), length * 1000);
     const media::Tags tags = form_->Mediaplayer1->MediumTags();
     const auto slash = medium.fileName.rfind('/');
@@ -237,8 +236,9 @@ void PlayerRemote::watchForTheEnd()
     endWatch_.stop();
     if (last_.status != QLatin1String("Playing") || !canSeek())
         return;
+    // No end is waited for when the device does not know the length.
     const qint64 left = lengthMs() - positionMs();
-    if (left < kUnknownLengthMs)
+    if (left < media::kUnknownLengthMs)
         endWatch_.start(static_cast<int>(std::max<qint64>(left, 0)) + kEndGraceMs);
 }
 
@@ -316,21 +316,7 @@ void PlayerRemote::next()
 
 void PlayerRemote::previous()
 {
-    // NEXT's mirror image: from the selected entry one up, the first followed by the last.
-    later([](TForm1& form) {
-        vcl::TMediaPlayer& player = *form.Mediaplayer1;
-        if (!player.Enabled())
-            return;
-        if (player.DeviceType() == vcl::dtCDAudio) {
-            player.Previous();
-            return;
-        }
-        player.SetDeviceType(vcl::dtAutoSelect);
-        const int selected = form.ListBox1->ItemIndex();
-        const int count = form.ListBox1->Items().Count();
-        CurrentSong = selected > 0 ? selected - 1 : std::max(count - 1, 0);
-        form.BitBtn1Click();
-    });
+    later([](TForm1& form) { form.PreviousSong(); });
 }
 
 void PlayerRemote::seekTo(TForm1& form, qint64 ms)

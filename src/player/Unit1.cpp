@@ -5,10 +5,12 @@
 #include "chooser/Unit2.h"
 #include "components/cmpMidiMixer.h"
 #include "components/cmpTrayIcon.h"
-#include "desktop/PlaylistLocation.h"
+#include "player/PlaylistFile.h"
+#include "player/PlaylistLocation.h"
 #include "platform/vcl/Accessible.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Exception.h"
 #include "platform/vcl/Fonts.h"
 #include "platform/vcl/Glyphs.h"
 #include "platform/vcl/ListBox.h"
@@ -64,22 +66,6 @@ vcl::MessageDialogs& dialogs()
 }
 
 // The text from the last "." after the last "/", dot included; empty without one.
-std::string extensionOf(const std::string& name)
-{
-    const auto slash = name.rfind('/');
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return name.substr(dot);
-}
-
-bool isPlaylistExtension(std::string extension)
-{
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
-    return extension == ".msl";
-}
-
 bool isTrackKeyRelease(const QEvent* event)
 {
     if (event->type() != QEvent::KeyRelease)
@@ -538,6 +524,26 @@ void TForm1::Next1Click()
     BitBtn3Click();
 }
 
+void TForm1::PreviousSong()
+{
+    if (!Mediaplayer1->Enabled())
+        return;
+    if (Mediaplayer1->DeviceType() == vcl::dtCDAudio) {
+        Mediaplayer1->Previous();
+        return;
+    }
+    Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
+    const int selected = ListBox1->ItemIndex();
+    CurrentSong = selected > 0 ? selected - 1 : std::max(ListBox1->Items().Count() - 1, 0);
+    BitBtn1Click();
+}
+
+void TForm1::PlayEntry(int index)
+{
+    CurrentSong = index;
+    BitBtn1Click();
+}
+
 void TForm1::BitBtn4Click()
 {
     if (Mediaplayer1->Mode() == vcl::mpPlaying)
@@ -594,7 +600,7 @@ void TForm1::Open1Click()
     const std::optional<std::string> chosen = OpenDialog1->Execute(kOpenFilter);
     if (!chosen)
         return;
-    if (isPlaylistExtension(extensionOf(*chosen))) {
+    if (player::isPlaylistFile(*chosen)) {
         LoadPlaylistFrom(*chosen);
         return;
     }
@@ -633,7 +639,7 @@ void TForm1::tbGVolumeChange()
 
 std::string TForm1::RememberedPlaylistPath() const
 {
-    return desktop::rememberedPlaylistPath(FAppFolder);
+    return player::rememberedPlaylistPath(FAppFolder);
 }
 
 void TForm1::ShowSongCount()
@@ -671,8 +677,35 @@ void TForm1::SaveRememberedPlaylist()
     if (dialogs().confirm("Save the current Tunzellist?") != vcl::Answer::Yes)
         return;
     const std::string path = RememberedPlaylistPath();
-    desktop::makeFoldersFor(path);
+    player::makeFoldersFor(path);
     ListBox1->Items().SaveToFile(path);
+}
+
+int TForm1::AppendSongs(const std::vector<std::string>& songs)
+{
+    for (const auto& song : songs) {
+        if (std::optional<std::string> problem = player::entryProblem(song)) {
+            problem->front() = static_cast<char>(std::toupper(static_cast<unsigned char>(problem->front())));
+            throw vcl::Exception(*problem);
+        }
+    }
+    if (songs.empty())
+        return -1;
+    vcl::TStrings& items = ListBox1->Items();
+    const int first = items.Count();
+    for (const auto& song : songs) {
+        items.Add(song);
+        Mediaplayer1->SetEnabled(true);
+    }
+    ShowSongCount();
+    return first;
+}
+
+void TForm1::ClearPlaylist()
+{
+    ListBox1->Items().Clear();
+    Panel1->setVisible(true);
+    ShowSongCount();
 }
 
 void TForm1::LoadPlaylistFrom(const std::string& path)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -102,10 +103,22 @@ public:
     void ListBox1DblClick();
     void tbGVolumeChange();
 
-    // The playlist operations that the chooser and the Open command use.
+    // The playlist and playback operations that the chooser, the Open command and the desktop use: nothing
+    // outside the window writes the list's items or CurrentSong.
     void ShowSongCount();
     void ApplyPanelRule();
     void LoadPlaylistFrom(const std::string& path);
+    // Appends the songs at the end of the list as the chooser's ADD appends one: the media player control
+    // takes input, and the count shows the new number. A name that cannot be an entry refuses them all
+    // (vcl::Exception, saying why). Returns the index of the first one appended, -1 for none.
+    int AppendSongs(const std::vector<std::string>& songs);
+    // Empties the list as the chooser's CLEAR does: the instructions panel covers it and the count says 0.
+    void ClearPlaylist();
+    // PLAY from the entry given, which becomes the current song.
+    void PlayEntry(int index);
+    // NEXT's mirror image: the entry above the selected one (the last above the first), on a CD the
+    // track before.
+    void PreviousSong();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

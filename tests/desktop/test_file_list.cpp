@@ -1,5 +1,6 @@
 // Names from outside made into playlist entries: files, folders, missing names, addresses.
 #include "desktop/FileList.h"
+#include "player/PlaylistFile.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -104,7 +105,7 @@ TEST_F(FileListTest, NamesThatCannotBeEntriesAreRefusedBeforeTheSystemSeesThemIn
         EXPECT_EQ(list.problems, std::vector<std::string>{c.problem});
         EXPECT_EQ(list.files, c.files) << c.problem;
     }
-    EXPECT_EQ(desktop::entryProblem("/music/a b.mp3"), std::nullopt);
+    EXPECT_EQ(player::entryProblem("/music/a b.mp3"), std::nullopt);
 }
 
 TEST_F(FileListTest, WithoutAWorkingFolderOnlyAbsoluteNamesAreTaken)
@@ -120,9 +121,9 @@ TEST_F(FileListTest, WithoutAWorkingFolderOnlyAbsoluteNamesAreTaken)
 TEST(FileNames, PlaylistFilesAreKnownByTheirExtensionInAnyCase)
 {
     for (const char* name : {"/a/list.msl", "/a/LIST.MSL", "x.Msl"})
-        EXPECT_TRUE(desktop::isPlaylistFile(name)) << name;
+        EXPECT_TRUE(player::isPlaylistFile(name)) << name;
     for (const char* name : {"/a/list.msl.mp3", "/a/msl", "/a.msl/song.mp3"})
-        EXPECT_FALSE(desktop::isPlaylistFile(name)) << name;
+        EXPECT_FALSE(player::isPlaylistFile(name)) << name;
 }
 
 TEST(FileNames, OnlyLocalFileAddressesGiveFileNamesWithTheirBytes)

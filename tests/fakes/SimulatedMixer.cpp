@@ -76,7 +76,7 @@ MMRESULT SimulatedMixer::call(Function function, std::string entry, Call&& answe
     return injected_[function] != MMSYSERR_NOERROR ? injected_[function] : answer();
 }
 
-MMRESULT SimulatedMixer::mixerOpen(HMIXER* phmx, std::uint32_t uMxId, vcl::MessageWindow* dwCallback,
+MMRESULT SimulatedMixer::mixerOpen(HMIXER* phmx, std::uint32_t uMxId, NoticeWindow* dwCallback,
                                    std::uintptr_t dwInstance, std::uint32_t fdwOpen)
 {
     return call(Open, "mixerOpen " + hex(uMxId) + " " + hex(fdwOpen),

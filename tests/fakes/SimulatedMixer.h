@@ -37,7 +37,7 @@ public:
     const std::vector<std::string>& log() const { return log_; }
     void clearLog() { log_.clear(); }
 
-    mixer::MMRESULT mixerOpen(mixer::HMIXER* phmx, std::uint32_t uMxId, vcl::MessageWindow* dwCallback,
+    mixer::MMRESULT mixerOpen(mixer::HMIXER* phmx, std::uint32_t uMxId, mixer::NoticeWindow* dwCallback,
                               std::uintptr_t dwInstance, std::uint32_t fdwOpen) override;
     mixer::MMRESULT mixerClose(mixer::HMIXER hmx) override;
     mixer::MMRESULT mixerGetDevCapsA(mixer::HMIXER hmx, mixer::MIXERCAPSA* pmxcaps, std::uint32_t cbmxcaps) override;

@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -65,11 +66,13 @@ namespace {
 constexpr char kFixturesVariable[] = "VIVARIDO_MEDIA_FIXTURES";
 }
 
-isolated::ChildRun rerunInChild(const isolated::Variables& extra)
+std::string expectPassInChild(const isolated::Variables& extra)
 {
     isolated::Variables variables = extra;
     variables.emplace_back(kFixturesVariable, MediaFixtures::get().dir());
-    return isolated::rerunFresh(variables);
+    const isolated::ChildRun child = isolated::rerunFresh(variables);
+    EXPECT_TRUE(child.passed) << "the test in its child process:\n" << child.output;
+    return child.output;
 }
 
 const MediaFixtures& MediaFixtures::get()

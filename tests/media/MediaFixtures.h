@@ -31,8 +31,9 @@ std::string midiFileBytes(const std::vector<int>& notes);
 void run(const std::string& program, const std::vector<std::string>& arguments);
 
 // Runs the current test again in a fresh child process that shares these fixtures, with `extra` added to
-// its environment (see isolated::rerunFresh); the child is the one where isolated::inChild() is true.
-isolated::ChildRun rerunInChild(const isolated::Variables& extra = {});
+// its environment (see isolated::rerunFresh), expects it to pass there, and returns what it printed. The
+// child is the one where isolated::inChild() is true.
+std::string expectPassInChild(const isolated::Variables& extra = {});
 
 // The folder of fixtures, made on first use and removed when the test program ends.
 // A child test process reuses its parent's folder, handed over in VIVARIDO_MEDIA_FIXTURES.

@@ -58,8 +58,7 @@ class WhatAMediumLoads : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(WhatAMediumLoads, OnlyWhatPlaysIt)
 {
     if (!isolated::inChild()) {
-        const auto child = mediatest::rerunInChild();
-        EXPECT_TRUE(child.passed) << child.output;
+        mediatest::expectPassInChild();
         return;
     }
     GstMediaDevice device{{kFakeOutput}};
@@ -104,8 +103,7 @@ TEST(DedicatedDecoderMissing, TheMediumPlaysThroughWhatGStreamerOffers)
         GTEST_SKIP() << "the dedicated MP3 decoder is not installed, so every other test covers this";
     if (!isolated::inChild()) {
         gst_object_unref(plugin);
-        const auto child = mediatest::rerunInChild();
-        EXPECT_TRUE(child.passed) << child.output;
+        mediatest::expectPassInChild();
         return;
     }
     gst_registry_remove_plugin(gst_registry_get(), plugin);
@@ -137,10 +135,9 @@ TEST(SynthesizerThreads, AMidiSongRunsOnNoMoreThreadsThanAWaveSong)
         return;
     }
     const auto threadsWhilePlaying = [](const char* file) {
-        const auto child = mediatest::rerunInChild({{"VIVARIDO_COUNT_THREADS_OF", file}});
-        EXPECT_TRUE(child.passed) << child.output;
-        const auto at = child.output.find("threads while playing: ");
-        return at == std::string::npos ? -1 : std::stoi(child.output.substr(at + 23));
+        const std::string output = mediatest::expectPassInChild({{"VIVARIDO_COUNT_THREADS_OF", file}});
+        const auto at = output.find("threads while playing: ");
+        return at == std::string::npos ? -1 : std::stoi(output.substr(at + 23));
     };
     const int wave = threadsWhilePlaying("tone.wav");
     const int midi = threadsWhilePlaying("tune.mid");

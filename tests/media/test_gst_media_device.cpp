@@ -379,8 +379,7 @@ TEST(MidiWithoutSoundFont, SaysThatNoSoundFontIsInstalled)
         EXPECT_FALSE(device.isOpen());
         return;
     }
-    const auto child = mediatest::rerunInChild({{"XDG_DATA_DIRS", fixture("no-data-dirs")}});
-    EXPECT_TRUE(child.passed) << child.output;
+    mediatest::expectPassInChild({{"XDG_DATA_DIRS", fixture("no-data-dirs")}});
 }
 
 // ---------------------------------------------------------------------------------------------

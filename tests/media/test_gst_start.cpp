@@ -54,14 +54,13 @@ TEST(GStreamerStart, TouchesNoEnvironmentAndKeepsNothingOfOurs)
 {
     if (!isolated::inChild()) {
         QTemporaryDir cache;
-        const auto child = mediatest::rerunInChild({{"XDG_CACHE_HOME", cache.path().toStdString()}});
-        EXPECT_TRUE(child.passed) << child.output;
+        const std::string output = mediatest::expectPassInChild({{"XDG_CACHE_HOME", cache.path().toStdString()}});
         // GStreamer's own registry is kept where GStreamer keeps it, and nothing of ours.
         const fs::path root = cache.path().toStdString();
         EXPECT_FALSE(fs::exists(root / "vivarido"));
         ASSERT_TRUE(fs::is_directory(root / "gstreamer-1.0"));
         const auto registry = contents(root / "gstreamer-1.0");
-        EXPECT_TRUE(registry.size() == 1 && registry.begin()->starts_with("registry.")) << child.output;
+        EXPECT_TRUE(registry.size() == 1 && registry.begin()->starts_with("registry.")) << output;
         return;
     }
     char** const environBefore = environ;
@@ -83,9 +82,8 @@ TEST(GStreamerStart, TheUsersSettingsStand)
     if (!isolated::inChild()) {
         QTemporaryDir dir;
         const std::string registry = dir.path().toStdString() + "/mine.bin";
-        const auto child = mediatest::rerunInChild(
+        mediatest::expectPassInChild(
             {{"GST_REGISTRY_1_0", registry}, {"GST_PLUGIN_FEATURE_RANK", "mpg123audiodec:NONE"}});
-        EXPECT_TRUE(child.passed) << child.output;
         EXPECT_TRUE(fs::is_regular_file(registry));
         return;
     }
@@ -115,8 +113,7 @@ TEST(GStreamerStart, WhatOlderVersionsLeftIsLeftAlone)
         const auto music = contents(root / "Music");
         const auto cache = contents(root / "cache" / "vivarido");
 
-        const auto child = mediatest::rerunInChild({{"XDG_CACHE_HOME", (root / "cache").string()}});
-        EXPECT_TRUE(child.passed) << child.output;
+        mediatest::expectPassInChild({{"XDG_CACHE_HOME", (root / "cache").string()}});
         EXPECT_EQ(contents(root / "Music"), music);
         EXPECT_EQ(contents(root / "cache" / "vivarido"), cache);
         EXPECT_TRUE(fs::is_symlink(old / "plugins"));

@@ -1,7 +1,6 @@
 // The mixer layer's contract, shared by the real and the simulated mixer: handles, argument checks, line and
 // control records, channel rules, bounds and change notices.
 #include "fakes/SimulatedMixer.h"
-#include "platform/vcl/MessageWindow.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -37,6 +36,20 @@ struct Received {
     bool operator==(const Received&) const = default;
 };
 
+// A caller's window: it takes the notices posted to it from the loop, as a hidden window does.
+class RecordingWindow final : public NoticeWindow {
+public:
+    explicit RecordingWindow(std::vector<Received>& received) : received_(received) {}
+    void postNotice(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        QMetaObject::invokeMethod(
+            this, [this, msg, wParam, lParam] { received_.push_back({msg, wParam, lParam}); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::vector<Received>& received_;
+};
+
 class MixerLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,10 +66,7 @@ protected:
     }
 
     std::vector<Received> received;
-    vcl::MessageWindow window{[this](const vcl::Message& m) {
-        received.push_back({m.msg, m.wParam, m.lParam});
-        return vcl::MessageWindow::defaultAnswer(m);
-    }};
+    RecordingWindow window{received};
     SimulatedMixer sim;
     HMIXER handle = 0;
 };

@@ -21,8 +21,6 @@ namespace media {
 namespace {
 
 constexpr std::int64_t kNsPerMs = 1000000;
-// A caller detects the end by position >= length, so an unknown length must be long, not 0.
-constexpr std::int64_t kUnknownLengthMs = 24LL * 60 * 60 * 1000;
 // A CD drive may need to spin up before it answers; a file answers at once or never.
 constexpr std::chrono::seconds kFileOpenBound{5};
 constexpr std::chrono::seconds kCDOpenBound{20};

@@ -7,6 +7,7 @@
 // - Positions and lengths are milliseconds from the start of the medium (the whole disc for a CD).
 // - stop() keeps the position; nothing rewinds by itself: play() at the end of a medium stays there.
 // - Once a medium has played to its end, mode() is Stopped and positionMs() equals lengthMs().
+// - A length the device does not know reads as kUnknownLengthMs.
 // - Between calls the device does nothing the program can see: state is read when it is asked for.
 // - eject() opens the drive's door and leaves the device open in mode Open, without a medium: length,
 //   position and tracks are 0, stop() and pause() change nothing, play() and seek() are refused.
@@ -35,6 +36,9 @@ struct Tags {
     std::string artist;
     std::string album;
 };
+
+// A caller finds the end by position >= length, so a length the device does not know is long, not 0: a day.
+inline constexpr std::int64_t kUnknownLengthMs = 24LL * 60 * 60 * 1000;
 
 class MediaDeviceError : public std::runtime_error {
 public:

@@ -1,8 +1,6 @@
 // The mixer functions over a described device.
 #include "platform/mixer/DeviceMixer.h"
 
-#include "platform/vcl/MessageWindow.h"
-
 #include <algorithm>
 
 namespace mixer {
@@ -82,7 +80,7 @@ std::size_t valueCount(const LineDesc& line, const ControlDesc& control)
     return std::size_t{line.channels} * items(control);
 }
 
-MMRESULT DeviceMixer::mixerOpen(HMIXER* phmx, std::uint32_t uMxId, vcl::MessageWindow* dwCallback, std::uintptr_t,
+MMRESULT DeviceMixer::mixerOpen(HMIXER* phmx, std::uint32_t uMxId, NoticeWindow* dwCallback, std::uintptr_t,
                                 std::uint32_t fdwOpen)
 {
     const std::uint32_t callback = fdwOpen & kCallbackMask;
@@ -244,7 +242,7 @@ void DeviceMixer::post(HMIXER handle, std::uint32_t controlId)
 {
     const auto it = open_.find(handle);
     if (it != open_.end() && it->second.window)
-        it->second.window->post(MM_MIXM_CONTROL_CHANGE, handle, static_cast<std::intptr_t>(controlId));
+        it->second.window->postNotice(MM_MIXM_CONTROL_CHANGE, handle, static_cast<std::intptr_t>(controlId));
 }
 
 MixerDevice* DeviceMixer::device(HMIXER handle) const

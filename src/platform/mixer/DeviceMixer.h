@@ -55,7 +55,7 @@ public:
 
 class DeviceMixer : public Mixer {
 public:
-    MMRESULT mixerOpen(HMIXER* phmx, std::uint32_t uMxId, vcl::MessageWindow* dwCallback,
+    MMRESULT mixerOpen(HMIXER* phmx, std::uint32_t uMxId, NoticeWindow* dwCallback,
                        std::uintptr_t dwInstance, std::uint32_t fdwOpen) override;
     MMRESULT mixerClose(HMIXER hmx) override;
     MMRESULT mixerGetDevCapsA(HMIXER hmx, MIXERCAPSA* pmxcaps, std::uint32_t cbmxcaps) override;
@@ -80,7 +80,7 @@ protected:
 private:
     struct Open {
         std::unique_ptr<MixerDevice> device;
-        QPointer<vcl::MessageWindow> window;
+        QPointer<NoticeWindow> window;
     };
     void post(HMIXER handle, std::uint32_t controlId);
     MixerDevice* device(HMIXER handle) const;

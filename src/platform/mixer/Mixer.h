@@ -20,11 +20,9 @@
 // - A device that goes away while open makes later calls on it fail with MMSYSERR_NODRIVER.
 #pragma once
 
-#include <cstdint>
+#include <QObject>
 
-namespace vcl {
-class MessageWindow;
-}
+#include <cstdint>
 
 namespace mixer {
 
@@ -130,12 +128,20 @@ struct MIXERCONTROLDETAILS {
     std::int32_t* paDetails;
 };
 
+// Where an open handle's change notices go (CALLBACK_WINDOW): the caller's own hidden window. A notice only
+// queues there, to reach the window from the UI thread's loop; one for a window that has gone is dropped.
+class NoticeWindow : public QObject {
+public:
+    using QObject::QObject;
+    virtual void postNotice(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+};
+
 class Mixer {
 public:
     virtual ~Mixer() = default;
 
     // dwInstance is kept for the caller and not used: notices carry the handle instead.
-    virtual MMRESULT mixerOpen(HMIXER* phmx, std::uint32_t uMxId, vcl::MessageWindow* dwCallback,
+    virtual MMRESULT mixerOpen(HMIXER* phmx, std::uint32_t uMxId, NoticeWindow* dwCallback,
                                std::uintptr_t dwInstance, std::uint32_t fdwOpen) = 0;
     virtual MMRESULT mixerClose(HMIXER hmx) = 0;
     virtual MMRESULT mixerGetDevCapsA(HMIXER hmx, MIXERCAPSA* pmxcaps, std::uint32_t cbmxcaps) = 0;

@@ -1,6 +1,6 @@
 // Where the remembered playlist is kept: beside the program, or, where the program's folder cannot hold
 // it, in the user's data folder; one already beside the program always wins.
-#include "desktop/PlaylistLocation.h"
+#include "player/PlaylistLocation.h"
 #include "player/FileBytes.h"
 #include "player/MainWindowFixture.h"
 #include "support/Isolated.h"
@@ -64,7 +64,7 @@ TEST_F(PlaylistLocation, AWritableProgramFolderKeepsThePlaylistBesideTheProgram)
 
     EXPECT_EQ(readBytes(playlistPath()), "/music/a.mp3\r\n");
     EXPECT_FALSE(std::filesystem::exists(user("data")));
-    EXPECT_EQ(desktop::rememberedPlaylistPath(path("")), playlistPath());
+    EXPECT_EQ(player::rememberedPlaylistPath(path("")), playlistPath());
 }
 
 TEST_F(PlaylistLocation, AReadOnlyProgramFolderKeepsThePlaylistInTheUsersDataFolder)
@@ -101,7 +101,7 @@ TEST_F(PlaylistLocation, TheDataFolderIsTheHomesWhenNoValidOneIsSet)
     makeProgramFolderReadOnly();
     for (const char* dataHome : {"", "relative/data"}) {
         const ScopedEnvironment data("XDG_DATA_HOME", dataHome);
-        EXPECT_EQ(desktop::rememberedPlaylistPath(path("")), user("home/.local/share/vivarido/tunzel.msl")) << dataHome;
+        EXPECT_EQ(player::rememberedPlaylistPath(path("")), user("home/.local/share/vivarido/tunzel.msl")) << dataHome;
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(PlaylistLocation, AnInstalledCopyKeepsThePlaylistInTheUsersDataFolderWhoe
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bin), std::filesystem::directory_iterator()), 1)
         << "nothing written beside the program";
     // Another user of the machine is not offered root's list either.
-    EXPECT_EQ(isolated::runUnprivileged([&] { return desktop::rememberedPlaylistPath(bin); }), dataFile());
+    EXPECT_EQ(isolated::runUnprivileged([&] { return player::rememberedPlaylistPath(bin); }), dataFile());
 }
 
 TEST_F(PlaylistLocation, InstalledFoldersAreThoseUnderUsrOrOptAndThePrefixsOwn)
@@ -185,7 +185,7 @@ TEST_F(PlaylistLocation, InstalledFoldersAreThoseUnderUsrOrOptAndThePrefixsOwn)
         {"/", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(desktop::isInstalledFolder(c.folder, prefixBin), c.installed) << c.folder;
+        EXPECT_EQ(player::isInstalledFolder(c.folder, prefixBin), c.installed) << c.folder;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace desktop {
+namespace player {
 
 // Whether the program's folder is where a package or an install puts it: anywhere under /usr or /opt,
 // or the folder for programs of the prefix the build installs to. Links are resolved on both sides.
@@ -20,4 +20,4 @@ std::string rememberedPlaylistPath(const std::string& programFolder);
 // What cannot be made is left for the save itself to report.
 void makeFoldersFor(const std::string& filePath);
 
-}  // namespace desktop
+}  // namespace player

@@ -1,5 +1,5 @@
 // The remembered playlist's place: beside the program, or in the user's data folder.
-#include "desktop/PlaylistLocation.h"
+#include "player/PlaylistLocation.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace desktop {
+namespace player {
 namespace {
 
 constexpr char kFileName[] = "tunzel.msl";
@@ -70,4 +70,4 @@ void makeFoldersFor(const std::string& filePath)
         ::mkdir(filePath.substr(0, slash).c_str(), 0700);
 }
 
-}  // namespace desktop
+}  // namespace player
