@@ -72,7 +72,8 @@ TEST_F(WindowOnADesktop, OnlyTheFaceAndPanel2DragTheWindow)
 {
     TForm1& form = create();
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // A busy machine can take seconds to bring up the window manager and map the window.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));
     QTest::qWait(300);  // the window manager has framed and placed it
 
     const struct {
