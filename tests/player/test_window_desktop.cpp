@@ -2,9 +2,12 @@
 #include "player/MainWindowFixture.h"
 #include "support/Desktop.h"
 
+#include <QCursor>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
@@ -30,10 +33,15 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
         if (!windowManagerRuns()) {
-            windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            // The window manager names itself on the root window early in its start, while requests to map a
+            // window can still be lost; the command it runs once it has started is the sign that it is ready.
+            const QString ready = wmDir.filePath(QStringLiteral("ready"));
+            windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                                            QStringLiteral("touch ") + ready});
             ASSERT_TRUE(windowManager.waitForStarted(5000));
-            ASSERT_TRUE(waitFor(windowManagerRuns)) << "the window manager did not come up";
+            ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); }, 30000)) << "the window manager did not come up";
         }
+        qApp->installEventFilter(&presses);
     }
 
     void TearDown() override
@@ -46,24 +54,75 @@ protected:
         }
     }
 
-    // Presses the left button at a point of the window and moves the mouse by (60, 40) before letting go.
-    static void dragFrom(QWidget* widget, QPoint at)
-    {
-        const QPoint start = widget->mapToGlobal(at);
-        const QString x = QString::number(start.x()), y = QString::number(start.y());
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), x, y});
-        QTest::qWait(100);
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
-        QTest::qWait(100);
-        for (int step = 1; step <= 4; ++step) {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(start.x() + 15 * step),
-                                                          QString::number(start.y() + 10 * step)});
-            QTest::qWait(50);
+    // Counts the presses of a mouse button that reach the program's widgets.
+    struct PressCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++count;
+            return false;
         }
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTest::qWait(300);
+    };
+
+    static void xdotool(const QStringList& arguments) { QProcess::execute(QStringLiteral("xdotool"), arguments); }
+    // Where the X server has the window now: the window manager may tell the program only once a move ends.
+    static QPoint serverPosition(const QWidget* window)
+    {
+        const QString shell = commandOutput(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                                        QString::number(window->winId())});
+        QPoint at;
+        for (const QString& line : shell.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("X=")))
+                at.setX(line.mid(2).toInt());
+            else if (line.startsWith(QStringLiteral("Y=")))
+                at.setY(line.mid(2).toInt());
+        }
+        return at;
+    }
+    static void moveMouseTo(QPoint to)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
     }
 
+    // Presses the left button at a point of the widget, moves the mouse by (60, 40) and lets go; how far the
+    // window moved. A drag is handed from the program to the window manager, so each step waits for the one
+    // before it to have arrived rather than for a fixed time.
+    QPoint dragFrom(QWidget* widget, QPoint at, bool expectMove)
+    {
+        QWidget* window = widget->window();
+        const QPoint before = serverPosition(window), programBefore = window->pos();
+        const QPoint start = widget->mapToGlobal(at), end = start + QPoint(60, 40);
+        moveMouseTo(start);
+        EXPECT_TRUE(waitFor([&] { return QCursor::pos() == start; }));
+        const int pressesBefore = presses.count;
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        EXPECT_TRUE(waitFor([&] { return presses.count > pressesBefore; })) << "the press did not arrive";
+        for (int step = 1; step <= 4; ++step)
+            moveMouseTo(start + QPoint(15, 10) * step);
+        if (expectMove) {
+            // The window manager may take hold of the pointer only after the last step: small moves around
+            // the end point give it motion to follow until the window has arrived.
+            waitFor(
+                [&] {
+                    moveMouseTo(end - QPoint(1, 1));
+                    moveMouseTo(end);
+                    return serverPosition(window) == before + QPoint(60, 40);
+                },
+                10000);
+        } else {
+            testsupport::letNothingMoreHappen(500);
+        }
+        const QPoint moved = serverPosition(window) - before;
+        // A window manager that holds the pointer sees the release before any later motion.
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        // The program learns where the drag left its window once the drag has ended.
+        EXPECT_TRUE(waitFor([&] { return window->pos() == programBefore + moved; }));
+        return moved;
+    }
+
+    QTemporaryDir wmDir;
+    PressCounter presses;
     QProcess windowManager;
 };
 
@@ -72,9 +131,9 @@ TEST_F(WindowOnADesktop, OnlyTheFaceAndPanel2DragTheWindow)
 {
     TForm1& form = create();
     form.show();
-    // A busy machine can take seconds to bring up the window manager and map the window.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));
-    QTest::qWait(300);  // the window manager has framed and placed it
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 10000));
+    // Framed and placed by the window manager.
+    ASSERT_TRUE(waitFor([&] { return form.windowHandle()->frameMargins() != QMargins(); }));
 
     const struct {
         const char* where;
@@ -89,14 +148,9 @@ TEST_F(WindowOnADesktop, OnlyTheFaceAndPanel2DragTheWindow)
         {"the window's own face", &form, {3, form.height() - 4}, true},
     };
     for (const auto& c : cases) {
-        const QPoint before = form.pos();
-        dragFrom(c.widget, c.at);
-        const bool moved = waitFor([&] { return form.pos() != before; }, c.drags ? 3000 : 500);
-        EXPECT_EQ(moved, c.drags) << c.where << ": " << before.x() << "," << before.y() << " -> " << form.pos().x()
-                                  << "," << form.pos().y();
-        if (moved) {
-            EXPECT_EQ(form.pos() - before, QPoint(60, 40)) << c.where;
-        }
+        const QPoint moved = dragFrom(c.widget, c.at, c.drags);
+        EXPECT_EQ(moved, c.drags ? QPoint(60, 40) : QPoint(0, 0))
+            << c.where << ": moved by " << moved.x() << "," << moved.y();
     }
 }
 
