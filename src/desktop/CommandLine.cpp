@@ -24,6 +24,8 @@ constexpr char kUsage[] =
     "      --version  show the version and the licence, and exit\n"
     "  --             end the options: every argument after it is a name,\n"
     "                 even one that starts with a dash\n"
+    "  -session ID    given by the desktop's session manager when it starts the player\n"
+    "                 again at login; ignored\n"
     "\n"
     "Exit status: 0 after Quit, or when a running player took over; 1 when the player\n"
     "could not start; 2 for a command line it does not understand.\n";
@@ -91,11 +93,17 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
     bool options = true;
-    for (const auto& argument : arguments) {
+    for (auto at = arguments.begin(); at != arguments.end(); ++at) {
+        const std::string& argument = *at;
         if (!options || argument == "-" || !argument.starts_with('-')) {
             line.names.push_back(argument);
         } else if (argument == "--") {
             options = false;
+        } else if (argument == "-session") {
+            // A desktop that saved its session starts the player again this way; the player has no state of
+            // its own to restore beyond the remembered playlist, which it offers anyway.
+            if (++at == arguments.end())
+                return refused("option requires an argument -- 'session'");
         } else if (argument.starts_with("--")) {
             return readLongOption(argument);
         } else {

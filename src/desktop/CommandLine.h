@@ -1,6 +1,7 @@
 // The program's command line, after the conventions of Linux programs: -h/--help and --version answer on
 // standard output without starting the player, an unknown option is refused with exit status 2, and "--"
-// ends the options. Every other argument names a file, folder or playlist to open.
+// ends the options. Every other argument names a file, folder or playlist to open, except the session
+// manager's "-session ID", which is accepted and ignored.
 #pragma once
 
 #include <cstdio>

@@ -39,6 +39,10 @@ TEST(CommandLine, OptionsNamesAndRefusals)
         {{"--", "--help", "-h", "--"}, Request::Play, {"--help", "-h", "--"}, ""},
         {{"a.mp3", "--", "-x.mp3"}, Request::Play, {"a.mp3", "-x.mp3"}, ""},
         {{"-", ""}, Request::Play, {"-", ""}, ""},  // a lone dash and an empty name are names
+        // A session manager restoring the desktop: the option and its value are not names.
+        {{"-session", "10d1c2-0001", "a.mp3"}, Request::Play, {"a.mp3"}, ""},
+        {{"-session"}, Request::Refused, {}, "option requires an argument -- 'session'"},
+        {{"--", "-session", "x"}, Request::Play, {"-session", "x"}, ""},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -275,7 +275,7 @@ TEST(Program, TheManualPageNamesTheOptionsTheHelpNames)
     const QString page = QString::fromUtf8(manual.readAll());
 
     const std::set<QString> expected = {QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("--version"),
-                                        QStringLiteral("--")};
+                                        QStringLiteral("--"), QStringLiteral("-session")};
     EXPECT_EQ(optionsIn(help, QStringLiteral("-")), expected) << help.toStdString();
     EXPECT_EQ(optionsIn(page, QStringLiteral("\\-")), expected) << page.toStdString();
 }
