@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 #include <functional>
 #include <utility>
@@ -42,12 +44,40 @@ QLabel* label(QWidget* parent, QRect place, const QString& text, const QFont& ty
     return result;
 }
 
-// A label that reports a click: the left button pressed and released over it.
+// A label that reports a click: the left button pressed and released over it, or Enter or Space once Tab
+// has brought the focus to it, so the keyboard reaches what the mouse does.
 class ClickLabel final : public QLabel {
 public:
-    ClickLabel(std::function<void()> onClick, QWidget* parent) : QLabel(parent), onClick_(std::move(onClick)) {}
+    ClickLabel(std::function<void()> onClick, QWidget* parent) : QLabel(parent), onClick_(std::move(onClick))
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            event->accept();
+            vcl::guarded(onClick_);
+            return;
+        default:
+            QLabel::keyPressEvent(event);
+        }
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        // Only a label that holds the focus shows it: the window looks as it always did until Tab is pressed.
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
     void mousePressEvent(QMouseEvent* event) override { pressed_ = event->button() == Qt::LeftButton; }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -107,7 +137,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     urlPalette.setColor(QPalette::WindowText, Qt::blue);
     URLLABEL->setPalette(urlPalette);
     URLLABEL->setCursor(Qt::PointingHandCursor);
-    URLLABEL->setAccessibleDescription(QStringLiteral("A click opens the product's web page."));
+    URLLABEL->setAccessibleDescription(QStringLiteral("Enter or a click opens the product's web page."));
 
     Panel2 = frame(this, {2, 204, 295, 45}, QFrame::Panel, 1);
 
@@ -116,6 +146,9 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     BitBtn1->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 21, true));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    // The window opens with OK in hand, as it always has; Tab moves on to the address.
+    setTabOrder(BitBtn1, URLLABEL);
+    BitBtn1->setFocus();
 }
 
 TAboutBox::~TAboutBox()

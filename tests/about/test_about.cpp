@@ -114,6 +114,26 @@ TEST_F(AboutBoxTest, AClickOnTheAddressOpensThePageAndLeavesTheWindowOpen)
     EXPECT_EQ(opener.opened, (std::vector<QString>(2, kSite + QStringLiteral("/harbel.htm"))));
 }
 
+// The keyboard reaches the address as the mouse does: OK holds the focus when the window opens, Tab brings
+// it to the address, and Enter or Space there opens the page while the window stays.
+TEST_F(AboutBoxTest, TabReachesTheAddressAndEnterOpensThePage)
+{
+    const int result = showWhile([this] {
+        EXPECT_EQ(box.focusWidget(), box.BitBtn1);
+        QTest::keyClick(box.BitBtn1, Qt::Key_Tab);
+        ASSERT_EQ(box.focusWidget(), box.URLLABEL);
+        QTest::keyClick(box.URLLABEL, Qt::Key_Return);
+        QTest::keyClick(box.URLLABEL, Qt::Key_Space);
+        EXPECT_TRUE(box.isVisible());
+        QTest::keyClick(box.URLLABEL, Qt::Key_Tab);
+        ASSERT_EQ(box.focusWidget(), box.BitBtn1);
+        QTest::keyClick(box.BitBtn1, Qt::Key_Return);
+    });
+
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(opener.opened, (std::vector<QString>(2, kSite + QStringLiteral("/harbel.htm"))));
+}
+
 struct AddressCase {
     int captionLength;
     QString opened;  // a caption of that many x's, as opened
