@@ -3,8 +3,7 @@
 
 #include "media/MediaFixtures.h"
 
-#include <chrono>
-#include <thread>
+#include <QFileInfo>
 
 namespace mediatest {
 
@@ -27,8 +26,10 @@ SoundCapture::SoundCapture(std::string file) : file_(std::move(file))
     const QString sink = runText(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
     if (sink.isEmpty())
         return;
-    recorder_.start(QStringLiteral("parecord"), {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
-                                                 QStringLiteral("--file-format=wav"), QString::fromStdString(file_)});
+    recorder_.start(QStringLiteral("parecord"),
+                    {QStringLiteral("-d"), sink + QStringLiteral(".monitor"), QStringLiteral("--file-format=wav"),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--channels=2"), QStringLiteral("--rate=44100"),
+                     QString::fromStdString(file_)});
     // The recorder hears nothing until its stream is connected, and the server then lists it.
     const QString stream = QStringLiteral("application.process.id = \"%1\"");
     started_ = recorder_.waitForStarted() && waitFor([&] {
@@ -47,7 +48,11 @@ SoundCapture::~SoundCapture()
 
 double SoundCapture::stopAndMeasure()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // What was played until now reaches the file through the server's and the recorder's buffers: recording
+    // goes on until the file holds a further 300 ms, however slowly the recorder runs.
+    constexpr qint64 kBytesPerSecond = 44100 * 2 * 2;
+    const qint64 until = QFileInfo(QString::fromStdString(file_)).size() + kBytesPerSecond * 3 / 10;
+    waitFor([&] { return QFileInfo(QString::fromStdString(file_)).size() >= until; });
     recorder_.terminate();
     recorder_.waitForFinished(5000);
     QProcess stat;
