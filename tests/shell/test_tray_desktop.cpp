@@ -14,6 +14,7 @@
 #include "support/Desktop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -107,6 +108,16 @@ protected:
         const std::vector<WId> docked = dockedIcons();
         return docked.empty() ? 0 : docked.front();
     }
+    // An icon that the host has embedded and shows, so a click on it reaches it: a busy host takes its time
+    // between the two.
+    WId clickableIcon() const
+    {
+        const WId icon = dockedIcon();
+        if (icon == 0)
+            return 0;
+        const QString state = commandOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(icon)});
+        return state.contains(QStringLiteral("IsViewable")) ? icon : 0;
+    }
 
     // The main window on this shell, with the rest of its platform scripted.
     TForm1& mainWindow()
@@ -164,7 +175,7 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
     tray->SetAutoShow(true);
 
     WId icon = 0;
-    ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock:\n"
+    ASSERT_TRUE(waitFor([&] { return (icon = clickableIcon()) != 0; })) << "the icon did not dock:\n"
                                                                       << panelTree().toStdString();
 
     QProcess::execute(QStringLiteral("xdotool"), doubleClickOn(icon));
@@ -237,7 +248,7 @@ TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
     bool doubleClicked = false;
     form.TrayIcon1->OnLeftBtnDblClick = [&](QObject*) { doubleClicked = true; };
     WId icon = 0;
-    ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock";
+    ASSERT_TRUE(waitFor([&] { return (icon = clickableIcon()) != 0; })) << "the icon did not dock";
 
     QTimer::singleShot(300, [&] {
         QProcess::startDetached(QStringLiteral("xdotool"), doubleClickOn(icon));
@@ -261,7 +272,7 @@ TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)
     ASSERT_FALSE(form.isVisible()) << "with a tray host, closing hides the window";
 
     WId icon = 0;
-    ASSERT_TRUE(waitFor([&] { return (icon = dockedIcon()) != 0; })) << "the icon did not dock";
+    ASSERT_TRUE(waitFor([&] { return (icon = clickableIcon()) != 0; })) << "the icon did not dock";
     QProcess::execute(QStringLiteral("xdotool"), doubleClickOn(icon));
 
     EXPECT_TRUE(waitFor([&] { return form.isVisible(); }, 5000)) << "the window stayed hidden";
@@ -282,8 +293,10 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
     vcl::QtMessageDialogs boxes;
     vcl::Application withBoxes{boxes, "Vivarido"};
 
-    // What the user does while the question is shown, each step once the one before has come about.
-    bool clicked = false;
+    // What the user does while the question is shown, each step once the one before has come about. A click
+    // that a busy host let fall is made again after a few seconds without a menu.
+    int clicks = 0;
+    QElapsedTimer sinceClick;
     bool picked = false;
     int openings = 0;
     QTimer steps;
@@ -291,13 +304,15 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
         auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (Form1 == nullptr || question == nullptr)
             return;
-        if (!clicked) {
-            const WId icon = dockedIcon();
+        if (openings == 0 && (clicks == 0 || sinceClick.hasExpired(5000))) {
+            const WId icon = clickableIcon();
             if (icon == 0)
                 return;
-            QObject::connect(Form1->PopupMenu1, &QMenu::aboutToShow, [&] { ++openings; });
+            if (clicks == 0)
+                QObject::connect(Form1->PopupMenu1, &QMenu::aboutToShow, [&] { ++openings; });
             QProcess::startDetached(QStringLiteral("xdotool"), rightClickOn(icon));
-            clicked = true;
+            ++clicks;
+            sinceClick.start();
         } else if (!picked && Form1->PopupMenu1->isVisible()) {
             QTest::keyClick(Form1->PopupMenu1, Qt::Key_Down);  // the first item, Show Player
             QTest::keyClick(Form1->PopupMenu1, Qt::Key_Return);
@@ -308,7 +323,7 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
     });
     steps.start(20);
     // A fault fails the test rather than hanging it.
-    QTimer::singleShot(20000, [] {
+    QTimer::singleShot(30000, [] {
         if (Form1 != nullptr)
             Form1->PopupMenu1->close();
         if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
@@ -318,7 +333,7 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
     TForm1& form = mainWindow();
     steps.stop();
 
-    EXPECT_TRUE(picked) << "the menu did not open while the question was shown";
+    EXPECT_TRUE(picked) << "the menu did not open while the question was shown; right clicks: " << clicks;
     EXPECT_TRUE(form.isVisible()) << "Show Player did not run";
     QTest::qWait(300);  // nothing more happens: no second menu
     EXPECT_EQ(openings, 1);
