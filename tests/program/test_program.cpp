@@ -432,7 +432,7 @@ TEST_F(RunningPlayer, TodaysKindsAndOtherPlayersPlaylistsPlayThroughEveryDoor)
     player.start(first, {QStringLiteral("lists/first.m3u"), QStringLiteral("album")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/4.m4a"); }, 15000))
         << first.readAllStandardError().toStdString();
-    QTest::qWait(800);
+    EXPECT_TRUE(QTest::qWaitFor([] { return positionUs() >= 800000; }, 10000)) << "the M4A does not move on";
     EXPECT_GT(capture.stopAndMeasure(), 0.05) << "the M4A is heard";
     EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
                     .contains(QStringLiteral("vivarido: lists/first.m3u: http://example.org/x.mp3: only local files "
