@@ -2,6 +2,7 @@
 #include "about/About.h"
 
 #include "platform/shell/NotifyIcon.h"
+#include "platform/vcl/Accessible.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Fonts.h"
 #include "platform/vcl/Image.h"
@@ -117,6 +118,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     Bevel1 = frame(this, {2, 2, 293, 199}, QFrame::Box, 1);
     // Two lowered bevels of 3 pixels each.
     Panel1 = frame(this, {6, 8, 285, 189}, QFrame::Panel, 6);
+    vcl::readAsPanel(Panel1);
 
     auto* emblem = new vcl::TImage(Panel1);
     emblem->setGeometry(6, 6, 61, 55);
@@ -140,6 +142,7 @@ TAboutBox::TAboutBox(shell::WebOpener& opener, QWidget* parent)
     URLLABEL->setAccessibleDescription(QStringLiteral("Enter or a click opens the product's web page."));
 
     Panel2 = frame(this, {2, 204, 295, 45}, QFrame::Panel, 1);
+    vcl::readAsPanel(Panel2);
 
     BitBtn1 = new QPushButton(vcl::loadPictureSet(QStringLiteral(":/pictures/ok-glyph.png")), QStringLiteral("OK"), Panel2);
     BitBtn1->setGeometry(76, 6, 125, 31);

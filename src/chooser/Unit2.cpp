@@ -100,6 +100,7 @@ void TForm2::buildLayout()
 
     Panel2 = new QFrame(this);
     Panel2->setFixedHeight(35);
+    vcl::readAsPanel(Panel2);
     // The two boxes take their font from the bar as they are made: set afterwards, it would have them lay
     // out their item lists again.
     Panel2->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13));
@@ -131,6 +132,7 @@ void TForm2::buildLayout()
     Panel1 = new QFrame(this);
     Panel1->setFixedHeight(43);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    vcl::readAsPanel(Panel1);
     Label3 = new QLabel(Panel1);
     Label3->move(6, 10);
     Label3->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));

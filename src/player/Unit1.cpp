@@ -155,6 +155,7 @@ TForm1::TForm1(MainWindowServices services)
 {
     setWindowTitle(QStringLiteral("V I V A R I D O   - EASY  LITTLE  MEDIAPLAYER"));
     setToolTip(QStringLiteral("Tunzel Little Mediaplayer"));
+    vcl::readAsWindow(this);
     setFont(vcl::designFont(QStringLiteral("MS Sans Serif"), 11));
     buildLayout(std::move(services.mediaDevice));
     buildMenus();
@@ -200,6 +201,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     QPalette light = Panel2->palette();
     light.setColor(QPalette::Window, light.color(QPalette::Light));
     Panel2->setPalette(light);
+    vcl::readAsPanel(Panel2);
 
     auto makeButton = [this](const char* caption, QRect place, int fontSize, const QColor& colour,
                              vcl::Glyph glyph, void (TForm1::*handler)()) {
@@ -241,6 +243,7 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     QPalette black = Panel1->palette();
     black.setColor(QPalette::Window, Qt::black);
     Panel1->setPalette(black);
+    vcl::readAsPanel(Panel1);
     auto makeInstruction = [this](const char* text, int x, int y, bool centred) {
         auto* label = new QLabel(QString::fromLatin1(text), Panel1);
         label->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));

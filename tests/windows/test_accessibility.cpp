@@ -84,6 +84,38 @@ TEST_F(Accessibility, EveryControlThatCanBeReachedHasAName)
     }
 }
 
+// A reader takes the nearest node above the focus that reads as a window for the window the focus is in, and
+// speaks the focus only while that node is active. So each window reads as a window, active while it has the
+// focus, and nothing between it and its controls (a panel, say) reads as a window of its own.
+TEST_F(Accessibility, EveryControlSitsDirectlyInItsWindow)
+{
+    const auto readsAsWindow = [](QAccessible::Role role) {
+        // QAccessible::Border is what AT-SPI calls a frame, the role of a top-level window.
+        return role == QAccessible::Window || role == QAccessible::Dialog || role == QAccessible::Border ||
+               role == QAccessible::AlertMessage;
+    };
+    for (QWidget* window : windows()) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        QAccessibleInterface* top = readingOf(window);
+        EXPECT_TRUE(readsAsWindow(top->role())) << "read as role " << top->role();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(top->state().active);
+        int controls = 0;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (control->window() != window || control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(window))
+                continue;
+            ++controls;
+            for (QAccessibleInterface* above = readingOf(control)->parent(); above && above != top;
+                 above = above->parent())
+                EXPECT_FALSE(readsAsWindow(above->role()))
+                    << nameOf(control) << " lies in a " << above->role() << " named \""
+                    << above->text(QAccessible::Name).toStdString() << "\"";
+        }
+        EXPECT_GE(controls, 2);
+    }
+}
+
 TEST_F(Accessibility, NamesSayWhatTheControlsDo)
 {
     const struct {

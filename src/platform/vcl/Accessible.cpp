@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QSlider>
 
@@ -15,7 +16,7 @@ namespace {
 
 // Which reading a control has asked for, kept on the control itself.
 constexpr char kReading[] = "vivaridoReading";
-enum class Reading { ValueLabel = 1, Level, Choice };
+enum class Reading { ValueLabel = 1, Level, Choice, Panel, Window };
 constexpr char kWhat[] = "vivaridoReadingWhat";
 
 class ValueLabelReading final : public QAccessibleWidget {
@@ -127,6 +128,8 @@ QAccessibleInterface* reading(const QString& /*className*/, QObject* object)
     case Reading::ValueLabel: return new ValueLabelReading(static_cast<QLabel*>(object));
     case Reading::Level: return new LevelReading(static_cast<QSlider*>(object));
     case Reading::Choice: return new ChoiceReading(static_cast<QComboBox*>(object));
+    case Reading::Panel: return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+    case Reading::Window: return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     return nullptr;
 }
@@ -159,6 +162,16 @@ void nameChoice(QComboBox* box, const QString& what)
 {
     box->setAccessibleName(what);
     giveReading(box, Reading::Choice);
+}
+
+void readAsPanel(QFrame* panel)
+{
+    giveReading(panel, Reading::Panel);
+}
+
+void readAsWindow(QWidget* window)
+{
+    giveReading(window, Reading::Window);
 }
 
 }  // namespace vcl
