@@ -23,6 +23,7 @@ tools=(
   gstreamer1.0-tools gstreamer1.0-plugins-base-apps
   alsa-utils pulseaudio pulseaudio-utils libcdio-utils
   xvfb xauth xdotool trayer openbox x11-utils x11-apps imagemagick dbus-x11 at-spi2-core python3-pyatspi
+  orca speech-dispatcher
   sox libsox-fmt-all ffmpeg
   clang libclang-rt-14-dev
   dbus-daemon libglib2.0-bin util-linux
