@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +46,50 @@ TEST(Confirmation, TellsItsButtonsFromItsWindowsCloseButton)
     for (const auto& c : cases) {
         whenShown(c.end);
         EXPECT_EQ(dialogs.confirm("Load this playlist?"), c.answer) << c.how;
+    }
+}
+
+// Each box the program shows belongs to the main window: a titled dialog with a close button, transient for the
+// window (so that the desktop keeps it over the window and places it there), and modal to it alone.
+TEST(MessageBoxes, AreTitledDialogsOfTheirOwner)
+{
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    vcl::QtMessageDialogs dialogs;
+    dialogs.setOwner(&owner);
+
+    struct Seen {
+        QString title;
+        Qt::WindowType type = Qt::Widget;
+        Qt::WindowFlags flags;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWindow* transientParent = nullptr;
+    };
+    const struct {
+        const char* title;
+        std::function<void()> show;
+    } cases[] = {
+        {"Confirm", [&] { dialogs.confirm("Save the current Tunzellist?"); }},
+        {"Error", [&] { dialogs.showError("Having trouble playing song."); }},
+        {"Vivarido", [&] { dialogs.showErrorReport("Vivarido", "Cannot create file /x/tunzel.msl."); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        Seen seen;
+        whenShown([&](QMessageBox& box) {
+            seen = {box.windowTitle(), box.windowType(), box.windowFlags(), box.windowModality(),
+                    box.windowHandle() ? box.windowHandle()->transientParent() : nullptr};
+            box.close();
+        });
+        c.show();
+        EXPECT_EQ(seen.title.toStdString(), c.title);
+        EXPECT_EQ(seen.type, Qt::Dialog);
+        EXPECT_TRUE(seen.flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(seen.flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_EQ(seen.modality, Qt::WindowModal);
+        EXPECT_EQ(seen.transientParent, owner.windowHandle());
     }
 }
 

@@ -25,7 +25,9 @@ int QtMessageDialogs::show(QMessageBox& box)
 {
     if (owner_) {
         box.setParent(owner_, box.windowFlags());
-        box.setWindowModality(Qt::WindowModal);
+        // Set through the box's own setter, window-modality would turn it into a sheet, which Qt on Wayland shows
+        // without a title bar or close button and the compositor does not place as a dialog.
+        static_cast<QWidget&>(box).setWindowModality(Qt::WindowModal);
     }
     return box.exec();
 }
