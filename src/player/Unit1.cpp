@@ -661,6 +661,9 @@ void TForm1::LoadRememberedPlaylist()
     const std::string path = RememberedPlaylistPath();
     if (!vcl::fileExists(path))
         return;
+    // The window is visible at start. Shown before its question, it is there for the box to stand over: on
+    // Wayland a box has its window as parent, and its place over it, only once the window is on the screen.
+    show();
     if (dialogs().confirm("Vivarido has located your last playlist. Load this playlist?") == vcl::Answer::No)
         return;
     try {

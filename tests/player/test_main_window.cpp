@@ -185,11 +185,15 @@ TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeReleasingIt
 
 // The start-up question runs a loop of its own, in which the icon's menu works. Quit chosen there releases
 // the media player control while the main window is still being made: the run then ends with its creation,
-// and no chooser, no About window, no shown window and no desktop hook-up follow.
+// and no chooser, no About window and no desktop hook-up follow.
 TEST_F(MainWindowTest, QuitDuringTheStartUpQuestionEndsTheRunWithTheWindowsCreation)
 {
     writePlaylist("/m/a.mp3\r\n");
-    dialogs.whileShown([] { Form1->PopupMenu1->actions()[3]->trigger(); });
+    bool shownUnderTheQuestion = false;
+    dialogs.whileShown([&] {
+        shownUnderTheQuestion = Form1->isVisible();
+        Form1->PopupMenu1->actions()[3]->trigger();
+    });
     dialogs.answer(true);
     TForm1& form = create();
     ASSERT_TRUE(form.Quitting());
@@ -206,7 +210,7 @@ TEST_F(MainWindowTest, QuitDuringTheStartUpQuestionEndsTheRunWithTheWindowsCreat
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(served);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(shownUnderTheQuestion);
     EXPECT_EQ(Form2, nullptr);
     EXPECT_EQ(AboutBox, nullptr);
     EXPECT_EQ(dialogs.texts(), Texts{kLoadQuestion});
@@ -280,18 +284,25 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// A box modal to the whole program would block the notification-area icon, a window of its own.
+// A box modal to the whole program would block the notification-area icon, a window of its own. The window
+// is on the screen under its question, so that the box can stand over it (on Wayland a box has a parent, and
+// a place over it, only once the parent is shown).
 TEST_F(MainWindowTest, TheStartupQuestionBelongsToTheMainWindowAlone)
 {
     writePlaylist("/m/a.mp3\r\n");
     dialogs.answer(vcl::Answer::No);
     const QWidget* owner = nullptr;
-    dialogs.whileShown([&] { owner = dialogs.owner(); });
+    bool ownerShown = false;
+    dialogs.whileShown([&] {
+        owner = dialogs.owner();
+        ownerShown = owner && owner->isVisible();
+    });
 
     TForm1& form = create();
 
     EXPECT_EQ(dialogs.texts(), Texts{kLoadQuestion});
     EXPECT_EQ(owner, &form);
+    EXPECT_TRUE(ownerShown);
 }
 
 // A FIFO is offered like a file, but after Yes it cannot be read: the panel shows, nothing is reported,
