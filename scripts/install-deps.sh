@@ -8,7 +8,7 @@ set -euo pipefail
 # Building the player (configuring the build needs GoogleTest as well) and what it loads while it runs.
 player=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev libgtest-dev libgmock-dev
+  qt6-base-dev libgtest-dev libgmock-dev qt6-wayland
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-x
@@ -17,13 +17,13 @@ player=(
   libcdio-dev libfontconfig-dev libpng-dev
   fonts-comic-neue
 )
-# The tests' private session (display, sound server, bus) and fixtures, the sanitized and fuzz runs, and
-# the package's checks. Not for run.sh: a desktop has its own sound server, which pulseaudio would replace.
+# The tests' private session (display, sound server, bus) and fixtures, the screen reader and the headless
+# Wayland compositors the desktop tests run, the sanitized and fuzz runs, and the package's checks. Not for run.sh: a desktop has its own sound server, which pulseaudio would replace.
 tools=(
   gstreamer1.0-tools gstreamer1.0-plugins-base-apps
   alsa-utils pulseaudio pulseaudio-utils libcdio-utils
   xvfb xauth xdotool trayer openbox x11-utils x11-apps imagemagick dbus-x11 at-spi2-core python3-pyatspi
-  orca speech-dispatcher
+  orca speech-dispatcher weston mutter xwayland
   sox libsox-fmt-all ffmpeg
   clang libclang-rt-14-dev
   dbus-daemon libglib2.0-bin util-linux

@@ -19,6 +19,8 @@ while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
 Xvfb ":${display}" -screen 0 1024x768x24 -nolisten tcp -noreset >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=":${display}"
+# Started from a Wayland desktop, Qt would otherwise put the tests' windows on it.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE QT_QPA_PLATFORM
 
 export XDG_RUNTIME_DIR="$session/runtime" PULSE_RUNTIME_PATH="$session/runtime/pulse"
 export PULSE_STATE_PATH="$session/pulse-state" HOME="${HOME:-$session}"

@@ -14,6 +14,7 @@
 #include "platform/vcl/OpenDialog.h"
 #include "platform/vcl/Pictures.h"
 #include "platform/vcl/StartupFailure.h"
+#include "platform/vcl/WindowSystem.h"
 #include "player/PlayerRun.h"
 #include "player/Unit1.h"
 
@@ -21,6 +22,7 @@
 #include <QDBusConnection>
 #include <QIcon>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,9 +44,16 @@ int main(int argc, char** argv)
     // main window opens. On a machine with two cores this brings the window up sooner.
     std::jthread fontConfiguration(vcl::loadFontConfiguration);
     std::optional<vcl::DisplayRequired> displayRequired(std::in_place);
-    // Qt is given no arguments: every one of them is the player's, so Qt's own options cannot take a name.
-    int qtArgc = 1;
-    QApplication qtApplication(qtArgc, argv);
+    // Qt is given none of the command line's arguments: every one of them is the player's, so Qt's own options
+    // cannot take a name. It is given only the platform the player asks for, where it asks for one.
+    std::string platform = vcl::preferredPlatform(&std::getenv);
+    char platformOption[] = "-platform";
+    std::vector<char*> qtArguments{argv[0]};
+    if (!platform.empty())
+        qtArguments.insert(qtArguments.end(), {platformOption, platform.data()});
+    int qtArgc = static_cast<int>(qtArguments.size());
+    qtArguments.push_back(nullptr);
+    QApplication qtApplication(qtArgc, qtArguments.data());
     displayRequired.reset();
     // Before anything can ask a question that nobody would see.
     if (!vcl::hasDisplay()) {

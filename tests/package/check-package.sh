@@ -26,7 +26,7 @@ depends=$(field Depends)
 # Found by dpkg-shlibdeps from the program and its module, and named for what playbin loads at run time.
 for needed in libqt6widgets6 libqt6dbus6 libgstreamer1.0-0 libasound2 libcdio19 \
               gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
-              gstreamer1.0-plugins-ugly gstreamer1.0-libav "timgm6mb-soundfont | sf2-soundfont-gm"; do
+              gstreamer1.0-plugins-ugly gstreamer1.0-libav "timgm6mb-soundfont | sf2-soundfont-gm" qt6-wayland; do
   case "$depends" in *"$needed"*) ;; *) fail "Depends lacks $needed: $depends" ;; esac
 done
 
