@@ -173,7 +173,7 @@ def click_menu_item(name):
 ANY_COUNT = re.compile(r"List with \d+ items?")
 
 # Each stop of the Tab key: what the reader says first on arriving there, name and role (and for a list, how
-# many entries it holds).
+# many entries it holds; for the slider its level, the bare number, as Qt 6.4 hands readers no text for it).
 MAIN_WINDOW_STOPS = [
     ["STOP push button"], ["NEXT push button"], ["Playlist", "List with 1 item"], ["ADD push button"],
     ["Play push button"], ["Pause push button"], ["Stop push button"], ["Next push button"],
