@@ -73,6 +73,29 @@ TEST_F(RequestGateTest, AFloodIsRefusedUntilItHasCalmedDown)
     EXPECT_TRUE(request("after a quiet second"));
 }
 
+// A request carried out may keep the event loop busy for a while (NEXT opening a song on a loaded machine), and
+// the flood's requests that come meanwhile are heard only afterwards, all at once: that busy time is no quiet
+// time, and the flood stays refused.
+TEST_F(RequestGateTest, TheTimeSpentCarryingOutRequestsIsNoQuietTime)
+{
+    int carriedOut = 0;
+    // A thousand requests a second for five seconds, heard as the event loop comes round; each one carried out
+    // takes 400 ms.
+    for (qint64 heard = 0; heard < 5000;) {
+        for (; heard <= now; ++heard)
+            if (gate.admits())
+                gate.later([&] {
+                    now += 400;
+                    ++carriedOut;
+                });
+        runWaiting();
+        now += 1;
+    }
+    EXPECT_EQ(carriedOut, 5) << "the first, carried out alone, and the four that waited when the flood was heard";
+    now += 1000;
+    EXPECT_TRUE(request("after a quiet second"));
+}
+
 TEST_F(RequestGateTest, RequestsStillWaitingWhenTheGateGoesNeverRun)
 {
     bool ran = false;

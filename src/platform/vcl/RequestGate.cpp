@@ -2,8 +2,10 @@
 #include "platform/vcl/RequestGate.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace vcl {
@@ -31,7 +33,9 @@ bool RequestGate::admits()
     arrivals_.push_back(now);
     if (arrivals_.size() > kCalmRequestsPerSecond)
         arrivals_.pop_front();
-    const bool calm = arrivals_.size() < kCalmRequestsPerSecond || now - arrivals_.front() >= 1000;
+    // While a request was carried out, those that came meanwhile waited to be heard: that time was not quiet.
+    const qint64 heardSince = std::max(arrivals_.front(), lastCarriedOut_);
+    const bool calm = arrivals_.size() < kCalmRequestsPerSecond || now - heardSince >= 1000;
     if (flooded_ && calm)
         flooded_ = false;
     if (waiting_ >= kMostWaitingRequests)
@@ -44,7 +48,11 @@ void RequestGate::later(std::function<void()> request)
     ++waiting_;
     QTimer::singleShot(0, this, [this, request = std::move(request)] {
         --waiting_;
+        // The request may end the gate's owner.
+        const QPointer<RequestGate> gate(this);
         request();
+        if (gate)
+            lastCarriedOut_ = clock_();
     });
 }
 

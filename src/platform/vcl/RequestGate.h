@@ -11,7 +11,8 @@ namespace vcl {
 // A request from another program is carried out from the event loop, after the caller has had its answer,
 // and one may take a while (NEXT opens a song). Requests that come faster than they are carried out (a stuck
 // key, a faulty or hostile program) would pile up without end: so only a few may wait, and once one comes
-// while they are all taken, none is let in until the requests have calmed down to fewer than ten a second.
+// while they are all taken, none is let in until the requests have calmed down to fewer than ten a second,
+// counted from the end of the last one carried out (the requests that came while it ran are heard only then).
 // A flood is then carried out a few times, not thousands, and the window answers as soon as it ends.
 class RequestGate : public QObject {
 public:
@@ -33,6 +34,7 @@ private:
     int waiting_ = 0;
     bool flooded_ = false;
     std::deque<qint64> arrivals_;  // when the latest requests came
+    qint64 lastCarriedOut_ = 0;    // when the last request carried out ended
 };
 
 }  // namespace vcl
