@@ -21,10 +21,6 @@ namespace {
 constexpr int kEndGraceMs = 250;
 // How far the position may stray from where playing on would have taken it before it counts as a jump.
 constexpr qint64 kJumpMs = 1000;
-// Requests wait for the event loop, and one may take a while (NEXT opens a song): only this many may wait.
-constexpr int kMostWaitingRequests = 4;
-// A flood has calmed down once fewer than this many requests come in a second.
-constexpr std::size_t kCalmRequestsPerSecond = 10;
 
 QString playlistEntryUrl(const std::string& fileName)
 {
@@ -246,25 +242,12 @@ void PlayerRemote::watchForTheEnd()
 
 bool PlayerRemote::admits()
 {
-    if (!sinceStart_.isValid())
-        sinceStart_.start();
-    const qint64 now = sinceStart_.elapsed();
-    arrivals_.push_back(now);
-    if (arrivals_.size() > kCalmRequestsPerSecond)
-        arrivals_.pop_front();
-    const bool calm = arrivals_.size() < kCalmRequestsPerSecond || now - arrivals_.front() >= 1000;
-    if (flooded_ && calm)
-        flooded_ = false;
-    if (waiting_ >= kMostWaitingRequests)
-        flooded_ = true;
-    return !flooded_;
+    return gate_.admits();
 }
 
 void PlayerRemote::later(std::function<void(TForm1&)> request)
 {
-    ++waiting_;
-    QTimer::singleShot(0, this, [this, request = std::move(request)] {
-        --waiting_;
+    gate_.later([this, request = std::move(request)] {
         if (form_ && !form_->Quitting())
             vcl::guarded([&] { request(*form_); });
     });

@@ -1,6 +1,8 @@
 // The player as remote controls see it: media keys, desktop panels and other programs (through MPRIS).
 #pragma once
 
+#include "platform/vcl/RequestGate.h"
+
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QObject>
@@ -9,7 +11,6 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,12 +49,9 @@ public:
     bool canPause() const;
     bool canSeek() const;
 
-    // Whether a remote control's request, about to be made, is taken; the caller refuses it otherwise. A
-    // request waits for its turn, and one may take a while (NEXT opens a song). Requests that come faster
-    // than they are carried out (a stuck key, a faulty client) fill the few places there are to wait: then
-    // none is taken until they have calmed down to fewer than ten a second, so a flood skips a few songs,
-    // not thousands, and the window answers as soon as it ends. A volume is not asked about: it only
-    // replaces the one that waits.
+    // Whether a remote control's request, about to be made, is taken; the caller refuses it otherwise. The
+    // requests pass one gate (vcl::RequestGate): a flood skips a few songs, not thousands, and the window
+    // answers as soon as it ends. A volume is not asked about: it only replaces the one that waits.
     bool admits();
 
     // Requests.
@@ -117,11 +115,7 @@ private:
     qint64 lastPositionMs_ = 0;
     QElapsedTimer sinceLastPosition_;
     QTimer endWatch_;
-    int waiting_ = 0;
-    bool flooded_ = false;
-    // When the latest requests came, refused ones too, on the clock since the first.
-    std::deque<qint64> arrivals_;
-    QElapsedTimer sinceStart_;
+    vcl::RequestGate gate_;
     double wantedVolume_ = 0;
     QTimer volumeChange_;
 };

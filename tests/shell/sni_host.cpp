@@ -6,6 +6,8 @@
 //   right click; reports "menu: <label>|<label>|..." with the items in order, or "no menu at <path>".
 // - "click <label>": sends Event(id, "clicked") for the item of the last layout read with that label, without
 //   waiting for an answer, as a panel does when an item is picked; reports "clicked <label>".
+// - "flood <count> <label>": sends that click count times without waiting, as a faulty or hostile program on
+//   the bus may, then waits for every answer; reports "flooded <label>: <answers> answers".
 // It reports "ready" and "registered <item>" on standard output too.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,6 +15,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QObject>
 #include <QSocketNotifier>
@@ -22,6 +25,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -117,12 +121,27 @@ public:
             say(QStringLiteral("no item ") + label);
             return;
         }
-        QDBusMessage event = QDBusMessage::createMethodCall(items_.last(), menuPath_,
-                                                            QStringLiteral("com.canonical.dbusmenu"),
-                                                            QStringLiteral("Event"));
-        event << found->second << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-        QDBusConnection::sessionBus().asyncCall(event);
+        QDBusConnection::sessionBus().asyncCall(clickOn(found->second));
         say(QStringLiteral("clicked ") + label);
+    }
+
+    void flood(int count, const QString& label)
+    {
+        const auto found = ids_.find(label);
+        if (found == ids_.end()) {
+            say(QStringLiteral("no item ") + label);
+            return;
+        }
+        const QDBusMessage event = clickOn(found->second);
+        std::vector<QDBusPendingCall> calls;
+        for (int i = 0; i < count; ++i)
+            calls.push_back(QDBusConnection::sessionBus().asyncCall(event, 120000));
+        int answers = 0;
+        for (QDBusPendingCall& call : calls) {
+            call.waitForFinished();
+            answers += call.isError() ? 0 : 1;
+        }
+        say(QStringLiteral("flooded %1: %2 answers").arg(label).arg(answers));
     }
 
 public Q_SLOTS:
@@ -140,6 +159,15 @@ Q_SIGNALS:
     void StatusNotifierHostRegistered();
 
 private:
+    QDBusMessage clickOn(int id) const
+    {
+        QDBusMessage event = QDBusMessage::createMethodCall(items_.last(), menuPath_,
+                                                            QStringLiteral("com.canonical.dbusmenu"),
+                                                            QStringLiteral("Event"));
+        event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        return event;
+    }
+
     QStringList items_;
     QString menuPath_;
     std::map<QString, int> ids_;  // the labels of the last layout read
@@ -174,6 +202,8 @@ int main(int argc, char** argv)
                 watcher.readMenu();
             else if (command.startsWith(QLatin1String("click ")))
                 watcher.click(command.mid(6));
+            else if (command.startsWith(QLatin1String("flood ")))
+                watcher.flood(command.section(QLatin1Char(' '), 1, 1).toInt(), command.section(QLatin1Char(' '), 2));
         }
     });
     say(QStringLiteral("ready"));

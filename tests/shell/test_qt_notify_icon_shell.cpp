@@ -1,4 +1,6 @@
-// The real shell layer where no desktop is needed: mouse codes, the menu's modal run, no tray host.
+// The real shell layer where no desktop is needed: mouse codes, the menu's modal run, no tray host, and the
+// copy of the icon's menu that a D-Bus tray host is given.
+#include "platform/shell/ExportedMenu.h"
 #include "platform/shell/QtNotifyIconShell.h"
 
 #include <QCoreApplication>
@@ -7,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +75,86 @@ TEST(QtNotifyIconShell, WithoutATrayHostRequestsAreTakenSilently)
     shell.request(shell::NIM_DELETE, data);
     QCoreApplication::processEvents();
     EXPECT_EQ(received, 0);
+}
+
+// The menu's items as the copy shows them: the caption, and what is not as usual.
+std::vector<std::string> shown(shell::ExportedMenu& exported)
+{
+    std::vector<std::string> items;
+    for (const QAction* item : exported.copy().actions()) {
+        std::string text = item->isSeparator() ? "-" : item->text().toStdString();
+        if (!item->isVisible())
+            text += " (hidden)";  // and so disabled too
+        else if (!item->isEnabled())
+            text += " (disabled)";
+        items.push_back(text);
+    }
+    return items;
+}
+
+TEST(ExportedMenu, TheCopyShowsTheMenusItemsAsTheyAreNow)
+{
+    auto menu = std::make_unique<QMenu>();
+    QAction* show = menu->addAction(QStringLiteral("Show Player"));
+    menu->setDefaultAction(show);
+    QAction* pause = menu->addAction(QStringLiteral("Pause"));
+    menu->addSeparator();
+    QAction* next = menu->addAction(QStringLiteral("Next"));
+    shell::ExportedMenu exported;
+    exported.follow(menu.get());
+    EXPECT_EQ(shown(exported), (std::vector<std::string>{"Show Player", "Pause", "-", "Next"}));
+    ASSERT_NE(exported.copy().defaultAction(), nullptr);
+    EXPECT_EQ(exported.copy().defaultAction()->text(), QStringLiteral("Show Player"));
+
+    pause->setEnabled(false);
+    next->setText(QStringLiteral("Skip"));
+    show->setVisible(false);
+    EXPECT_EQ(shown(exported), (std::vector<std::string>{"Show Player (hidden)", "Pause (disabled)", "-", "Skip"}));
+
+    menu->removeAction(pause);
+    delete next;
+    menu->addAction(QStringLiteral("Quit"));
+    EXPECT_EQ(shown(exported), (std::vector<std::string>{"Show Player (hidden)", "-", "Quit"}));
+    show->setVisible(true);
+    EXPECT_EQ(shown(exported), (std::vector<std::string>{"Show Player", "-", "Quit"}));
+
+    menu.reset();
+    EXPECT_TRUE(shown(exported).empty()) << "the menu has gone";
+}
+
+// A click on the copy runs the menu's own item from the event loop. A burst of clicks on one item runs it a few
+// times while the other items still act; the menu itself, as its window and an XEmbed tray pop it up, is not
+// bounded.
+TEST(ExportedMenu, ABurstOfClicksOnOneItemRunsItAFewTimesAndTheOthersStillAct)
+{
+    QMenu menu;
+    std::vector<std::string> ran;
+    for (const char* caption : {"Show Player", "Pause", "Next", "Quit"})
+        QObject::connect(menu.addAction(QString::fromLatin1(caption)), &QAction::triggered, &menu,
+                         [&ran, caption] { ran.emplace_back(caption); });
+    menu.actions().at(1)->setEnabled(false);
+    shell::ExportedMenu exported;
+    exported.follow(&menu);
+    const auto item = [&](int index) { return exported.copy().actions().at(index); };
+
+    item(2)->trigger();
+    item(1)->trigger();
+    EXPECT_TRUE(ran.empty()) << "a click runs its item from the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<std::string>{"Next"}) << "a disabled item does not run";
+
+    ran.clear();
+    for (int i = 0; i < 1000; ++i)
+        item(2)->trigger();
+    item(0)->trigger();
+    item(3)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (std::vector<std::string>{"Next", "Next", "Next", "Next", "Show Player", "Quit"}));
+
+    ran.clear();
+    for (int i = 0; i < 20; ++i)
+        menu.actions().at(2)->trigger();
+    EXPECT_EQ(ran.size(), 20u);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,6 +212,49 @@ TEST_F(TrayHost, TheHostShowsTheMainWindowsMenuAndAnItemPickedThereRuns)
         EXPECT_TRUE(waitFor([&] { return c.ran(window); }, 5000)) << "the item did not run";
     }
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Save the current Tunzellist?"}) << "only Quit asks";
+}
+
+// Any program on the session bus may click the menu's items, as fast as it likes. A person's few quick clicks all
+// act; a flood of clicks on one item acts a few times and the rest are dropped, so the player answers at once
+// when it ends; the other items act right after it, and the item itself once the clicks have calmed down.
+TEST_F(TrayHost, AFloodOfClicksOnAnItemActsAFewTimesAndTheOtherItemsStillAct)
+{
+    const int registered = count("registered");
+    TForm1& window = mainWindow({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"});
+    ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
+    ASSERT_EQ(ask(QStringLiteral("menu"), "menu"), "menu: Show Player|Pause|Next|Quit");
+    window.BitBtn1->click();
+    device->clearLog();
+    const auto opened = [&] {
+        return std::ranges::count_if(device->log(), [](const std::string& line) { return line.starts_with("openFile "); });
+    };
+
+    host->write("click Next\nclick Next\nclick Next\n");
+    EXPECT_TRUE(waitFor([&] { return opened() == 3; }, 5000)) << "a person's quick clicks each act";
+
+    device->clearLog();
+    EXPECT_EQ(ask(QStringLiteral("flood 3000 Next"), "flooded Next"), "flooded Next: 3000 answers");
+    // Clicks are carried out in the order they came: once Show Player has run, every Next taken has run.
+    ASSERT_FALSE(window.isVisible());
+    ask(QStringLiteral("click Show Player"), "clicked Show Player");
+    EXPECT_TRUE(waitFor([&] { return window.isVisible(); }, 5000)) << "Show Player did not run after the flood";
+    EXPECT_GE(opened(), 1);
+    EXPECT_LE(opened(), 4) << "a few songs skipped, not thousands";
+    EXPECT_TRUE(dialogs.shown().empty());
+
+    // Once the clicks have calmed down, Next acts again, one song a click.
+    device->clearLog();
+    bool actedAgain = false;
+    for (int attempt = 0; attempt < 20 && !actedAgain; ++attempt) {
+        ask(QStringLiteral("click Next"), "clicked Next");
+        actedAgain = waitFor([&] { return opened() > 0; }, 300);
+    }
+    EXPECT_TRUE(actedAgain);
+    EXPECT_EQ(opened(), 1);
+
+    dialogs.answer(false);
+    ask(QStringLiteral("click Quit"), "clicked Quit");
+    EXPECT_TRUE(waitFor([&] { return window.Quitting() && application.terminated(); }, 5000)) << "Quit did not run";
 }
 
 // The start-up question is a real box here, shown while the main window is being made: the host reads the

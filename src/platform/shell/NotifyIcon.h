@@ -68,8 +68,9 @@ struct NotifyIconData {
 //   mouse, and returns when it closes; the item picked, if any, has run by then.
 // - setIconMenu(window, id, menu) names the menu of the icon (window, id), shown or not yet; null names none.
 //   Where the desktop's notification area draws icon menus itself (StatusNotifierItem hosts read them over
-//   D-Bus), it shows that menu on a right click, in its order, and an item picked there runs as if triggered;
-//   such a right click is not posted. Elsewhere the menu is only named: the right click is posted, and the
+//   D-Bus), it shows that menu on a right click, in its order, and an item picked there runs as if triggered,
+//   from the event loop; any program on the bus can pick there, so picks of one item that come faster than
+//   they run are dropped once a few wait (vcl::RequestGate). Such a right click is not posted. Elsewhere the menu is only named: the right click is posted, and the
 //   component opens the menu with popupMenu.
 // - trayHostPresent() tells whether a notification area is there to show icons now; OnTrayHostChange
 //   runs, through the guarded entry point, with the new answer whenever the answer changes.

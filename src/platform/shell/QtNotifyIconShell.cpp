@@ -97,7 +97,7 @@ void QtNotifyIconShell::dock(const Name& name)
     icon.tray->setToolTip(icon.tip);
     connect(icon.tray.get(), &QSystemTrayIcon::activated, this,
             [this, name](QSystemTrayIcon::ActivationReason reason) { activated(name, reason); });
-    giveMenu(name, *icon.tray);
+    giveMenu(name, icon);
     icon.tray->show();
 }
 
@@ -112,18 +112,28 @@ void QtNotifyIconShell::setIconMenu(vcl::MessageWindow* window, int id, QMenu* m
     }
     const auto found = icons_.find(name);
     if (found != icons_.end() && found->second.tray)
-        giveMenu(name, *found->second.tray);
+        giveMenu(name, found->second);
 }
 
-void QtNotifyIconShell::giveMenu(const Name& name, QSystemTrayIcon& tray) const
+void QtNotifyIconShell::giveMenu(const Name& name, Icon& icon)
 {
     const auto found = menus_.find(name);
     QMenu* menu = found == menus_.end() ? nullptr : found->second.data();
-    tray.setContextMenu(menu);
-    // Qt exports a context menu to a StatusNotifierItem host by making it a platform menu. An XEmbed tray's
-    // icon makes none and would pop the menu up itself: there the component's own popup is the only one.
-    if (menu && !menu->platformMenu())
-        tray.setContextMenu(nullptr);
+    if (!icon.exported) {
+        if (!menu)
+            return;
+        // Qt exports a context menu to a StatusNotifierItem host by making it a platform menu. An XEmbed tray's
+        // icon makes none and would pop the menu up itself: there the component's own popup is the only one.
+        auto exported = std::make_unique<ExportedMenu>();
+        exported->follow(menu);
+        icon.tray->setContextMenu(&exported->copy());
+        if (!exported->copy().platformMenu()) {
+            icon.tray->setContextMenu(nullptr);
+            return;
+        }
+        icon.exported = std::move(exported);
+    }
+    icon.exported->follow(menu);
 }
 
 void QtNotifyIconShell::activated(const Name& name, QSystemTrayIcon::ActivationReason reason)

@@ -1,6 +1,7 @@
 // The notification area on QSystemTrayIcon (a StatusNotifierItem or an XEmbed tray, whichever the desktop has).
 #pragma once
 
+#include "platform/shell/ExportedMenu.h"
 #include "platform/shell/NotifyIcon.h"
 
 #include <QMenu>
@@ -20,7 +21,7 @@ namespace shell {
 // On an XEmbed tray Qt's own context menu is never set: Qt would pop it up on a right click besides the
 // component's menu. There a right click only reports the mouse code, and the component opens its menu itself.
 // A StatusNotifierItem host draws the menu itself from the item's D-Bus menu, which Qt exports from the
-// context menu: there the icon's menu is the context menu. QSystemTrayIcon reports no mouse moves, so
+// context menu: there the context menu is a copy of the icon's menu whose clicks are bounded (ExportedMenu). QSystemTrayIcon reports no mouse moves, so
 // WM_MOUSEMOVE never arrives from here.
 // A StatusNotifierItem host (the D-Bus tray of most current desktops) reports activations but never double
 // clicks; there an activation is posted as a whole double click (press, release, double click, release), so
@@ -55,12 +56,15 @@ private:
         bool posts = false;
         QIcon icon;
         QString tip;
+        // What a D-Bus tray host is given of the icon's menu; Qt goes on exporting it while the icon lives, so
+        // it goes after the icon.
+        std::unique_ptr<ExportedMenu> exported;
         std::unique_ptr<QSystemTrayIcon> tray;  // made when the icon docks
     };
 
     void apply(Icon& icon, const NotifyIconData& data, unsigned flags);
     void dock(const Name& name);
-    void giveMenu(const Name& name, QSystemTrayIcon& tray) const;
+    void giveMenu(const Name& name, Icon& icon);
     void activated(const Name& name, QSystemTrayIcon::ActivationReason reason);
     void forget(QObject* window);
 
