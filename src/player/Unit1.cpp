@@ -716,8 +716,11 @@ void TForm1::ClearPlaylist()
 
 void TForm1::LoadPlaylistFrom(const std::string& path)
 {
-    // Reading comes first, so a file that cannot be read leaves the list as it was.
+    // Reading comes first, so a file that cannot be read leaves the list as it was. The count follows the
+    // new list at once, so that it never shows (or reads out to a screen reader) the number of the old one;
+    // the instructions panel keeps its own moments.
     ListBox1->Items().LoadFromFile(path);
+    ShowSongCount();
 }
 
 void TForm1::ListBox1DblClick()

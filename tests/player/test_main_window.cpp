@@ -383,17 +383,28 @@ TEST_F(MainWindowTest, AFailedSaveAtQuitIsReportedAndTheProgramStaysOpen)
 
 // --- The Open command's playlist branch and removal -------------------------------------------
 
+// The count follows the list it replaced; the instructions panel is left as it was.
 TEST_F(MainWindowTest, OpenLoadsAPlaylistWhateverTheCaseOfItsExtension)
 {
     TForm1& form = createWith({"old"});
     form.ShowSongCount();
-    for (const char* name : {"list.msl", "LIST2.MSL", "mixed.MsL"}) {
-        std::ofstream(path(name), std::ios::binary) << name << "\r\nsecond\r\n";
-        openDialog.choose(path(name));
+    const bool panelBefore = form.Panel1->isVisibleTo(&form);
+    const struct {
+        const char* name;
+        const char* text;
+        Lines lines;
+    } cases[] = {{"list.msl", "list\r\nsecond\r\nthird\r\n", {"list", "second", "third"}},
+                 {"LIST2.MSL", "LIST2\r\nsecond\r\n", {"LIST2", "second"}},
+                 {"empty.msl", "", {}},
+                 {"mixed.MsL", "mixed.MsL\r\nsecond\r\n", {"mixed.MsL", "second"}}};
+    for (const auto& c : cases) {
+        std::ofstream(path(c.name), std::ios::binary) << c.text;
+        openDialog.choose(path(c.name));
         form.Open1Click();
-        EXPECT_EQ(entries(), (Lines{name, "second"})) << name;
+        EXPECT_EQ(entries(), c.lines) << c.name;
+        EXPECT_EQ(form.Label3->text(), QString::number(c.lines.size())) << c.name;
+        EXPECT_EQ(form.Panel1->isVisibleTo(&form), panelBefore) << c.name;
     }
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("1"));
     EXPECT_TRUE(device->log().empty());
     EXPECT_EQ(openDialog.filters().front(),
               "Music and Audio Files|*.MID; *.WAV; *.MP3;*.ASF;*.WMA;*.KAR|Vivarido Playlist|*.MSL|All Files|*.*");
@@ -406,6 +417,7 @@ TEST_F(MainWindowTest, OpenLoadsAPlaylistWhateverTheCaseOfItsExtension)
 TEST_F(MainWindowTest, APlaylistThatCannotBeOpenedIsReportedAndTheListIsKept)
 {
     TForm1& form = createWith({"keep me"});
+    form.ShowSongCount();
     openDialog.choose(path("vanished.msl"));
     QAction* open = form.MainMenu1->actions()[0]->menu()->actions()[0];
 
@@ -413,6 +425,7 @@ TEST_F(MainWindowTest, APlaylistThatCannotBeOpenedIsReportedAndTheListIsKept)
 
     EXPECT_EQ(dialogs.texts(), Texts{"Cannot open file " + path("vanished.msl") + "."});
     EXPECT_EQ(entries(), Lines{"keep me"});
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("1"));
 }
 
 // The first click of a double click selects and plays the entry; the double click then stops and removes it.
