@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,12 +17,14 @@
 #include <stdexcept>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -467,9 +470,9 @@ INSTANTIATE_TEST_SUITE_P(Lists, RewriteOnAFullDisk,
                                            FullDiskCase{"ShorterListFits", {"/music/one.mp3", "/music/two.mp3"}, true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// Saves the list in a child that is traced and killed as it enters its n-th system call; true when the save
-// finished before that.
-bool saveKilledAtCall(int n, const std::string& file, const Lines& lines)
+// Saves the list in a child that is traced at each system call it enters: `atCall` is told the call's number
+// among them and the call itself, and the child is killed where it answers true. True when the save finished.
+bool tracedSave(const std::string& file, const Lines& lines, const std::function<bool(int, long)>& atCall)
 {
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -501,11 +504,45 @@ bool saveKilledAtCall(int n, const std::string& file, const Lines& lines)
             continue;
         __ptrace_syscall_info call{};
         ::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call);
-        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && ++entered == n) {
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && atCall(++entered, static_cast<long>(call.entry.nr))) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
             return false;
         }
+    }
+}
+
+bool saveKilledAtCall(int n, const std::string& file, const Lines& lines)
+{
+    return tracedSave(file, lines, [n](int entered, long) { return entered == n; });
+}
+
+// The file-creation mask is the whole process's: a save that set it to 0 to read it, even for a moment,
+// would hand that 0 to a file another thread creates meanwhile. A new file still gets what the mask allows.
+TEST(SavingAPlaylist, NeverChangesTheFileCreationMask)
+{
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        QTemporaryDir dir;
+        const std::string fresh = dir.filePath(QStringLiteral("fresh.msl")).toStdString();
+        const std::string replaced = dir.filePath(QStringLiteral("replaced.msl")).toStdString();
+        writeBytes(replaced, "old\r\n");
+        ::chmod(replaced.c_str(), 0640);
+        const mode_t before = ::umask(mask);
+        for (const std::string& file : {fresh, replaced}) {
+            std::vector<long> calls;
+            EXPECT_TRUE(tracedSave(file, {"new"}, [&](int, long nr) {
+                calls.push_back(nr);
+                return false;
+            }));
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), long{SYS_umask}), 0) << file << ", mask " << mask;
+        }
+        ::umask(before);
+        struct stat made {};
+        ASSERT_EQ(::stat(fresh.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0666 & ~mask) << "mask " << mask;
+        ASSERT_EQ(::stat(replaced.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, mode_t{0640}) << "mask " << mask;
+        EXPECT_EQ(readBytes(fresh), "new\r\n");
     }
 }
 

@@ -98,14 +98,31 @@ bool isTemporaryOf(std::string_view candidate, std::string_view name)
     return true;
 }
 
-// A new file beside the target, open and locked for this save; -1 when the folder takes none.
-int makeTemporary(const std::string& target, std::string& temporary)
+// A new file beside the target, open and locked for this save, made with `mode` less the process's
+// file-creation mask (or the folder's default ACL), as the system applies it; -1 when the folder takes none.
+// The name's six letters and digits are drawn as mkstemp draws them; mkstemp itself only makes 0600 files,
+// and learning the mask to widen one afterwards would mean changing it under the other threads' feet.
+int makeTemporary(const std::string& target, mode_t mode, std::string& temporary)
 {
-    temporary = temporaryPattern(target);
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd >= 0)
-        ::flock(fd, LOCK_EX);
-    return fd;
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string pattern = temporaryPattern(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (::getentropy(random, sizeof random) != 0)
+            return -1;
+        temporary = pattern;
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            temporary[temporary.size() - sizeof random + i] = kLetters[random[i] % kLetters.size()];
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // Removes the temporaries that saves which were killed part way left beside the file. A save under way
@@ -326,8 +343,10 @@ void writeLinesToFile(const std::string& path, const std::vector<std::string>& l
         throw EFCreateError("Cannot create file " + path);
 
     removeStaleTemporaries(target);
+    // A new file gets the permissions any new file of this user gets; one that replaces a file is made
+    // private until it takes the old one's permissions.
     std::string temporary;
-    Descriptor file{makeTemporary(target, temporary)};
+    Descriptor file{makeTemporary(target, replacing ? 0600 : 0666, temporary)};
     if (file.fd < 0) {
         // Where the folder takes no new file but the file itself may be written, it is written in place.
         if (replacing && (errno == EACCES || errno == EPERM))
@@ -344,10 +363,6 @@ void writeLinesToFile(const std::string& path, const std::vector<std::string>& l
             return rewriteInPlace(target, path, lines);
         }
         ::fchmod(file.fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(file.fd, 0666 & ~mask);
     }
 
     const bool written = writeLines(file.fd, lines) && ::fdatasync(file.fd) == 0;
