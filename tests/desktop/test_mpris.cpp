@@ -6,7 +6,7 @@
 #include "desktop/PlayerRemote.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
-#include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -249,7 +249,7 @@ TEST_F(BusTest, TheEndOfASongThatNothingWaitsForIsToldWhenItComes)
     recorder.clear();
 
     device->advance(400);  // the device has reached the end; no handler has run
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.valuesOf(QStringLiteral("PlaybackStatus")).empty(); }, 3000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !recorder.valuesOf(QStringLiteral("PlaybackStatus")).empty(); }, 3000));
     EXPECT_EQ(recorder.valuesOf(QStringLiteral("PlaybackStatus")), std::vector<QVariant>{QStringLiteral("Stopped")});
 }
 

@@ -1,5 +1,6 @@
 // The main window on the real media device: a playlist of real files plays through to the sound server.
 #include "media/MediaFixtures.h"
+#include "support/Wait.h"
 #include "media/SoundCapture.h"
 #include "platform/media/DeferredMediaDevice.h"
 #include "platform/media/GstMediaModule.h"
@@ -41,12 +42,12 @@ TEST(RealPlayback, PlayReachesTheSecondEntryThroughTheTimerAndSoundComesOut)
     EXPECT_EQ(form.Mediaplayer1->Mode(), vcl::mpPlaying);
 
     // The 2 s tone ends and the next tick of the 2 s timer moves on.
-    const bool moved = QTest::qWaitFor([&] { return form.Mediaplayer1->FileName() == second; }, 10000);
+    const bool moved = testsupport::waitFor([&] { return form.Mediaplayer1->FileName() == second; }, 10000);
     ASSERT_TRUE(moved);
     EXPECT_EQ(form.ListBox1->ItemIndex(), 1);
     EXPECT_EQ(CurrentSong, 1);
     EXPECT_EQ(form.Mediaplayer1->Mode(), vcl::mpPlaying);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Mediaplayer1->Position() >= 500; }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return form.Mediaplayer1->Position() >= 500; }, 10000));
     form.BitBtn2->click();
 
     EXPECT_GT(capture.stopAndMeasure(), 0.05);

@@ -1,6 +1,7 @@
 // The main window on a real desktop: an X display with a window manager, the mouse driven by xdotool.
 #include "player/MainWindowFixture.h"
 #include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QCursor>
 #include <QFile>

@@ -12,6 +12,7 @@
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -335,7 +336,7 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
 
     EXPECT_TRUE(picked) << "the menu did not open while the question was shown; right clicks: " << clicks;
     EXPECT_TRUE(form.isVisible()) << "Show Player did not run";
-    QTest::qWait(300);  // nothing more happens: no second menu
+    testsupport::letNothingMoreHappen(300);  // no second menu
     EXPECT_EQ(openings, 1);
     EXPECT_TRUE(form.ListBox1->Items().lines().empty()) << "the question was answered No";
     ownedForm.reset();

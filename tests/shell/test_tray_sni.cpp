@@ -11,7 +11,7 @@
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MessageDialogs.h"
 #include "player/Unit1.h"
-#include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QFile>

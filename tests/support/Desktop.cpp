@@ -1,8 +1,7 @@
-// Running desktop tools and waiting in tests.
+// Running desktop tools in tests.
 #include "support/Desktop.h"
 
 #include <QProcess>
-#include <QTest>
 
 namespace testsupport {
 
@@ -12,21 +11,6 @@ QString commandOutput(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     process.waitForFinished(10000);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (condition())
-            return true;
-        QTest::qWait(50);
-    }
-    return condition();
-}
-
-void letNothingMoreHappen(int ms)
-{
-    QTest::qWait(ms);
 }
 
 }  // namespace testsupport

@@ -3,7 +3,7 @@
 // read sensibly, the hidden Button1 stays out of reach, and the keyboard goes where it went.
 #include "platform/vcl/FileControls.h"
 #include "platform/vcl/MediaPlayer.h"
-#include "support/Desktop.h"
+#include "support/Wait.h"
 #include "windows/AllWindows.h"
 
 #include <QAccessible>
