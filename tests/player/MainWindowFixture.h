@@ -78,9 +78,16 @@ public:
         std::unique_ptr<media::MediaDevice> used =
             realDevice ? std::move(realDevice) : std::unique_ptr<media::MediaDevice>(std::move(ownedDevice));
         mainWindow = std::make_unique<TForm1>(
-            MainWindowServices{std::move(used), &openDialog, &trayShell, &mixer,
-                               program.empty() ? path("vivarido") : program});
+            MainWindowServices{std::move(used), &openDialog, shell, &mixer, program.empty() ? path("vivarido") : program});
         return *mainWindow;
+    }
+    // For a test that makes the main window again: the next one gets a scripted device of its own, which song()
+    // and brokenSong() then script.
+    void dropWindow()
+    {
+        mainWindow.reset();
+        ownedDevice = std::make_unique<ScriptedMediaDevice>();
+        device = ownedDevice.get();
     }
     TForm1& createWith(const std::vector<std::string>& entries)
     {
@@ -105,6 +112,8 @@ public:
     vcl::Application application{dialogs, "vivarido"};
     ScriptedOpenDialog openDialog;
     RecordingShell trayShell;
+    // The notification area the main window is made on: the recording one unless the test gives another.
+    shell::NotifyIconShell* shell = &trayShell;
     SimulatedMixer mixer;
     bool cardAdded = false;
     std::unique_ptr<ScriptedMediaDevice> ownedDevice = std::make_unique<ScriptedMediaDevice>();

@@ -7,11 +7,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
 
 namespace {
 
@@ -28,11 +26,8 @@ class WindowOnADesktop : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "needs an X display (run under scripts/test-session.sh)";
-        for (const char* tool : {"openbox", "xdotool", "xprop"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
+        if (const auto why = testsupport::whyNoDesktop({"openbox", "xdotool", "xprop"}))
+            GTEST_SKIP() << *why;
         if (!windowManagerRuns()) {
             // The window manager names itself on the root window early in its start, while requests to map a
             // window can still be lost; the command it runs once it has started is the sign that it is ready.
