@@ -1,6 +1,7 @@
 // The player as remote controls see it, over the main window's handlers.
 #include "desktop/PlayerRemote.h"
 
+#include "desktop/FileList.h"
 #include "desktop/PlaylistIntake.h"
 #include "platform/media/MediaDevice.h"
 #include "platform/vcl/Application.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr int kEndGraceMs = 250;
 // How far the position may stray from where playing on would have taken it before it counts as a jump.
 constexpr qint64 kJumpMs = 1000;
-
-QString playlistEntryUrl(const std::string& fileName)
-{
-    return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(fileName).toPercentEncoding("/"));
-}
 
 }  // namespace
 
