@@ -507,19 +507,7 @@ void TForm1::BitBtn2Click()
 
 void TForm1::BitBtn3Click()
 {
-    if (!Mediaplayer1->Enabled())
-        return;
-    if (Mediaplayer1->DeviceType() == vcl::dtCDAudio) {
-        Mediaplayer1->Next();
-        return;
-    }
-    Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
-    CurrentSong = ListBox1->ItemIndex();
-    if (CurrentSong < ListBox1->Items().Count() - 1)
-        ++CurrentSong;
-    else
-        CurrentSong = 0;
-    BitBtn1Click();
+    step(Step::Forward);
 }
 
 void TForm1::Next1Click()
@@ -529,15 +517,28 @@ void TForm1::Next1Click()
 
 void TForm1::PreviousSong()
 {
+    step(Step::Back);
+}
+
+void TForm1::step(Step direction)
+{
     if (!Mediaplayer1->Enabled())
         return;
     if (Mediaplayer1->DeviceType() == vcl::dtCDAudio) {
-        Mediaplayer1->Previous();
+        if (direction == Step::Forward)
+            Mediaplayer1->Next();
+        else
+            Mediaplayer1->Previous();
         return;
     }
     Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
+    // From the selected entry, -1 for none: past the last comes the first, before the first the last.
     const int selected = ListBox1->ItemIndex();
-    CurrentSong = selected > 0 ? selected - 1 : std::max(ListBox1->Items().Count() - 1, 0);
+    const int last = ListBox1->Items().Count() - 1;
+    if (direction == Step::Forward)
+        CurrentSong = selected < last ? selected + 1 : 0;
+    else
+        CurrentSong = selected > 0 ? selected - 1 : std::max(last, 0);
     BitBtn1Click();
 }
 

@@ -141,6 +141,10 @@ private:
     std::string RememberedPlaylistPath() const;
     // Runs NEXT once the current handling has returned, so a run of failures never deepens the stack.
     void QueueNext();
+    // NEXT, and the previous song's step: on a CD the next or previous track, otherwise the entry after or
+    // before the selected one, which becomes the current song and plays as PLAY plays it.
+    enum class Step { Forward, Back };
+    void step(Step direction);
 
     vcl::OpenDialog* OpenDialog1;
     shell::NotifyIconShell& trayShell_;
