@@ -55,7 +55,7 @@ void PlayerRemote::attach(TForm1& form)
 
 QString PlayerRemote::playbackStatus() const
 {
-    const int mode = form_ && form_->Mediaplayer1 ? form_->Mediaplayer1->Mode() : vcl::mpNotReady;
+    const vcl::TMPModes mode = form_ && form_->Mediaplayer1 ? form_->Mediaplayer1->Mode() : vcl::mpNotReady;
     if (mode == vcl::mpPlaying)
         return QStringLiteral("Playing");
     if (mode == vcl::mpPaused)
@@ -252,7 +252,7 @@ void PlayerRemote::later(std::function<void(TForm1&)> request)
 void PlayerRemote::play()
 {
     later([](TForm1& form) {
-        const int mode = form.Mediaplayer1->Mode();
+        const vcl::TMPModes mode = form.Mediaplayer1->Mode();
         if (mode == vcl::mpPaused)
             form.PlayPause1Click();
         else if (mode != vcl::mpPlaying)
@@ -271,7 +271,7 @@ void PlayerRemote::pause()
 void PlayerRemote::playPause()
 {
     later([](TForm1& form) {
-        const int mode = form.Mediaplayer1->Mode();
+        const vcl::TMPModes mode = form.Mediaplayer1->Mode();
         if (mode == vcl::mpPlaying || mode == vcl::mpPaused)
             form.PlayPause1Click();
         else
