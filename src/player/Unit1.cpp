@@ -160,8 +160,6 @@ TForm1::TForm1(MainWindowServices services)
     buildLayout(std::move(services.mediaDevice));
     buildMenus();
     loadComponents(*services.mixer);
-    if (services.beforeCreate)
-        services.beforeCreate();
     // Connected only now, so the starting position reaches no mixer.
     connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
     tbGVolume->installEventFilter(this);

@@ -7,7 +7,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +39,6 @@ struct MainWindowServices {
     mixer::Mixer* mixer = nullptr;
     // The running executable's full path; the remembered playlist lives in its folder where it can.
     std::string executablePath;
-    // Runs once the layout has been read, before the creation event asks anything: the start may end
-    // there by throwing, as a failing mixer ends it.
-    std::function<void()> beforeCreate = {};
 };
 
 // The index of the playlist entry that PLAY plays; reset when the main window is created and
