@@ -421,13 +421,18 @@ void TForm1::ShowForm1Click()
     setFocus();
 }
 
+// The run makes the chooser and the About window once the main window stands; before, while the start-up
+// question is shown, ADD and About cannot be reached, and where they are run all the same, nothing shows.
 void TForm1::About1Click()
 {
-    AboutBox->ShowModal();
+    if (AboutBox)
+        AboutBox->ShowModal();
 }
 
 void TForm1::BitBtn5Click()
 {
+    if (!Form2)
+        return;
     Form2->ShowModal();
     // Quit chosen while the chooser was shown waited for its showing to end.
     if (FQuitting)
@@ -448,7 +453,6 @@ void TForm1::Quit1Click()
 
 void TForm1::FinishQuit()
 {
-    delete Form2;
     Timer1->SetEnabled(false);
     delete Mediaplayer1;
     Mediaplayer1 = nullptr;

@@ -130,7 +130,7 @@ private:
     // Where no notification area shows the icon, a hidden window would leave no way back to it.
     void TrayHostChanged(bool present);
     void FormMouseDown(QMouseEvent* event);
-    // Releases the chooser and the media player control and ends the program.
+    // Releases the media player control and ends the run, which then releases the chooser and the About window.
     void FinishQuit();
     void LoadRememberedPlaylist();
     void SaveRememberedPlaylist();

@@ -7,6 +7,7 @@
 #include "player/PlayerRun.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -161,26 +162,52 @@ TEST_F(MainWindowTest, QuitClosesTheDeviceAndEndsTheLoop)
     EXPECT_TRUE(form.close());
 }
 
-TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeReleasingIt)
+TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeTheRunReleasesIt)
 {
     TForm1& form = create();
-    QPointer<TForm2> chooser = new TForm2(form);
+    RecordingOpener opener;
+    QPointer<TForm2> chooser;
     bool shownAtQuit = false;
     bool keptUntilItsShowingEnded = false;
-    QTimer::singleShot(0, [&] {
-        shownAtQuit = chooser && chooser->isVisible();
-        form.PopupMenu1->actions()[3]->trigger();
-        keptUntilItsShowingEnded = !chooser.isNull();
+    bool playerReleasedAfterTheShowing = false;
+    const int exitCode = runPlayer(form, opener, [&] {
+        chooser = Form2;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                shownAtQuit = chooser && chooser->isVisible();
+                form.PopupMenu1->actions()[3]->trigger();
+                keptUntilItsShowingEnded = !chooser.isNull() && form.Mediaplayer1 != nullptr;
+            });
+            form.BitBtn5->click();  // the modal showing runs until Quit ends it
+            playerReleasedAfterTheShowing = form.Mediaplayer1 == nullptr && !chooser.isNull();
+        });
     });
 
-    form.BitBtn5->click();  // the modal showing runs until Quit ends it
-
+    EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(shownAtQuit);
     EXPECT_TRUE(keptUntilItsShowingEnded);
-    EXPECT_TRUE(chooser.isNull());
+    EXPECT_TRUE(playerReleasedAfterTheShowing);
+    EXPECT_TRUE(chooser.isNull()) << "released with the run";
     EXPECT_EQ(Form2, nullptr);
-    EXPECT_EQ(form.Mediaplayer1, nullptr);
     EXPECT_TRUE(application.terminated());
+}
+
+// Until the run has made them there is no chooser and no About window: ADD and About then show nothing.
+TEST_F(MainWindowTest, AddAndAboutShowNothingBeforeTheRunHasMadeTheirWindows)
+{
+    TForm1& form = create();
+    ASSERT_EQ(Form2, nullptr);
+    ASSERT_EQ(AboutBox, nullptr);
+
+    QAction* about = form.MainMenu1->actions()[1];
+    ASSERT_EQ(about->text(), QStringLiteral("About"));
+
+    form.BitBtn5->click();
+    about->trigger();
+
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_FALSE(form.Quitting());
 }
 
 // The start-up question runs a loop of its own, in which the icon's menu works. Quit chosen there releases
