@@ -60,14 +60,14 @@ int main(int argc, char** argv)
         vcl::reportStartupFailure(vcl::EDisplayError());
         return 1;
     }
+    // Whether another player already runs is learnt while the program gets ready to make its window.
+    desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
 
     // The names to open, as the system's bytes.
     const desktop::FileList opened = desktop::listFiles(commandLine.names, vcl::currentFolder());
     desktop::reportProblems(opened.problems);
-    // Whether another player already runs is learnt while the program gets ready to make its window.
-    desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
 
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
