@@ -5,7 +5,6 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FileControls.h"
 #include "platform/vcl/Fonts.h"
-#include "platform/vcl/ListBox.h"
 #include "platform/vcl/ScaledIcon.h"
 #include "player/Unit1.h"
 
@@ -191,7 +190,7 @@ void TForm2::ClearButton1Click()
 
 void TForm2::ShowSongCount()
 {
-    Label3->setText(QString::number(form1_.ListBox1->Items().Count()));
+    Label3->setText(QString::number(form1_.entries().size()));
     Label3->adjustSize();
 }
 

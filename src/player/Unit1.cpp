@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 int CurrentSong = 0;
@@ -63,6 +64,14 @@ void colourText(QWidget* widget, const QColor& colour)
 vcl::MessageDialogs& dialogs()
 {
     return vcl::Application::instance()->dialogs();
+}
+
+// A control or component under its layout name.
+template <class Part>
+Part* named(Part* part, const char* name)
+{
+    part->setObjectName(QString::fromLatin1(name));
+    return part;
 }
 
 // The text from the last "." after the last "/", dot included; empty without one.
@@ -162,6 +171,7 @@ TForm1::TForm1(MainWindowServices services)
     loadComponents(*services.mixer);
     // Connected only now, so the starting position reaches no mixer.
     connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
+    connect(tbGVolume, &QSlider::valueChanged, this, &TForm1::volumeChanged);
     tbGVolume->installEventFilter(this);
     trayShell_.OnTrayHostChange = [this](bool present) { TrayHostChanged(present); };
 
@@ -185,13 +195,16 @@ TForm1::TForm1(MainWindowServices services)
 TForm1::~TForm1()
 {
     trayShell_.OnTrayHostChange = nullptr;
+    // The control goes with the window's children, after the window itself.
+    if (Mediaplayer1)
+        Mediaplayer1->OnStateChange = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }
 
 void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
 {
-    Panel2 = new QFrame(this);
+    Panel2 = named(new QFrame(this), "Panel2");
     Panel2->setGeometry(8, 2, 403, 327);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setLineWidth(3);
@@ -215,11 +228,14 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
             connect(button, &QPushButton::clicked, this, [this, handler] { vcl::guarded([&] { (this->*handler)(); }); });
         return button;
     };
-    BitBtn1 = makeButton("PLAY", {20, 16, 110, 110}, 32, Qt::darkGreen, vcl::Glyph::Play, &TForm1::BitBtn1Click);
-    BitBtn2 = makeButton("STOP", {146, 16, 110, 110}, 32, Qt::red, vcl::Glyph::Stop, &TForm1::BitBtn2Click);
-    BitBtn3 = makeButton("NEXT", {274, 16, 110, 110}, 32, Qt::blue, vcl::Glyph::Next, &TForm1::BitBtn3Click);
+    BitBtn1 = named(makeButton("PLAY", {20, 16, 110, 110}, 32, Qt::darkGreen, vcl::Glyph::Play, &TForm1::BitBtn1Click),
+                    "BitBtn1");
+    BitBtn2 = named(makeButton("STOP", {146, 16, 110, 110}, 32, Qt::red, vcl::Glyph::Stop, &TForm1::BitBtn2Click),
+                    "BitBtn2");
+    BitBtn3 = named(makeButton("NEXT", {274, 16, 110, 110}, 32, Qt::blue, vcl::Glyph::Next, &TForm1::BitBtn3Click),
+                    "BitBtn3");
 
-    ListBox1 = new vcl::TListBox(Panel2);
+    ListBox1 = named(new vcl::TListBox(Panel2), "ListBox1");
     ListBox1->setGeometry(18, 136, 319, 125);
     ListBox1->setAccessibleName(QStringLiteral("Playlist"));
     ListBox1->setToolTip(
@@ -233,8 +249,12 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     ListBox1->SetItemHeight(15);
     ListBox1->OnClick = [this] { Button1Click(); };
     ListBox1->OnDblClick = [this] { ListBox1DblClick(); };
+    const vcl::TStrings* items = &ListBox1->Items();
+    connect(items, &QAbstractItemModel::rowsInserted, this, &TForm1::listChanged);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, &TForm1::listChanged);
+    connect(items, &QAbstractItemModel::modelReset, this, &TForm1::listChanged);
 
-    Panel1 = new QFrame(Panel2);
+    Panel1 = named(new QFrame(Panel2), "Panel1");
     Panel1->setGeometry(18, 136, 319, 123);
     Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel1->setAutoFillBackground(true);
@@ -242,43 +262,46 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     black.setColor(QPalette::Window, Qt::black);
     Panel1->setPalette(black);
     vcl::readAsPanel(Panel1);
-    auto makeInstruction = [this](const char* text, int x, int y, bool centred) {
-        auto* label = new QLabel(QString::fromLatin1(text), Panel1);
+    auto makeInstruction = [this](const char* name, const char* text, int x, int y, bool centred) {
+        auto* label = named(new QLabel(QString::fromLatin1(text), Panel1), name);
         label->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
         colourText(label, Qt::cyan);  // aqua
         label->adjustSize();
         label->move(centred ? (Panel1->width() - label->width()) / 2 : x, y);
         return label;
     };
-    Label6 = makeInstruction("I can play  MP3s, MIDI, WAVE Files, CDs", 12, 12, true);
-    Label7 = makeInstruction("Windows Media Audio, and more !", 32, 34, true);
-    Label4 = makeInstruction("Press the ADD BUTTON to put the music in.", 12, 68, false);
-    Label5 = makeInstruction("Press PLAY to start the music.", 56, 94, false);
+    Label6 = makeInstruction("Label6", "I can play  MP3s, MIDI, WAVE Files, CDs", 12, 12, true);
+    Label7 = makeInstruction("Label7", "Windows Media Audio, and more !", 32, 34, true);
+    Label4 = makeInstruction("Label4", "Press the ADD BUTTON to put the music in.", 12, 68, false);
+    Label5 = makeInstruction("Label5", "Press PLAY to start the music.", 56, 94, false);
 
-    BitBtn5 = makeButton("ADD", {16, 276, 43, 33}, 13, Qt::yellow, vcl::Glyph::Plus, &TForm1::BitBtn5Click);
+    BitBtn5 = named(makeButton("ADD", {16, 276, 43, 33}, 13, Qt::yellow, vcl::Glyph::Plus, &TForm1::BitBtn5Click),
+                    "BitBtn5");
     BitBtn5->setIcon({});
     BitBtn5->setToolTip(QStringLiteral("Press the ADD button to add songs to your playlist. "));
 
     // The media player control starts 24 pixels to the right of the count.
-    Label3 = new SongCountLabel(90 - 66, Panel2);
+    Label3 = named(new SongCountLabel(90 - 66, Panel2), "Label3");
     Label3->move(66, 284);
     Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
     Label3->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
     vcl::readAsValueOf(Label3, QStringLiteral("Number of songs"));
 
-    Mediaplayer1 = new vcl::TMediaPlayer(std::move(device), Panel2);
+    Mediaplayer1 = named(new vcl::TMediaPlayer(std::move(device), Panel2), "Mediaplayer1");
+    Mediaplayer1->OnStateChange = [this] { Q_EMIT stateChanged(); };
     Mediaplayer1->setGeometry(90, 276, 169, 33);
     Mediaplayer1->setToolTip(QStringLiteral("Play, Pause, etc."));
     Mediaplayer1->setAccessibleName(QStringLiteral("Media controls"));
     Mediaplayer1->setCursor(Qt::PointingHandCursor);
     Mediaplayer1->SetEnabled(false);
 
-    BitBtn4 = makeButton("PLAY AUDIO CD", {268, 276, 115, 33}, 13, Qt::darkCyan, vcl::Glyph::Disc,
-                         &TForm1::BitBtn4Click);
+    BitBtn4 = named(makeButton("PLAY AUDIO CD", {268, 276, 115, 33}, 13, Qt::darkCyan, vcl::Glyph::Disc,
+                               &TForm1::BitBtn4Click),
+                    "BitBtn4");
     BitBtn4->setIcon({});
     BitBtn4->setToolTip(QStringLiteral("Start playing an Audio CD."));
 
-    tbGVolume = new QSlider(Qt::Vertical, Panel2);
+    tbGVolume = named(new QSlider(Qt::Vertical, Panel2), "tbGVolume");
     tbGVolume->setGeometry(356, 162, 25, 77);
     tbGVolume->setRange(0, 65535);
     tbGVolume->setSingleStep(1);
@@ -292,22 +315,22 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     vcl::readAsLevel(tbGVolume);
     tbGVolume->setCursor(Qt::PointingHandCursor);
 
-    auto makeRed = [this](const char* text, int x, int y) {
-        auto* label = new QLabel(QString::fromLatin1(text), Panel2);
+    auto makeRed = [this](const char* name, const char* text, int x, int y) {
+        auto* label = named(new QLabel(QString::fromLatin1(text), Panel2), name);
         label->move(x, y);
         colourText(label, Qt::red);
         return label;
     };
-    Label1 = makeRed("MAX", 356, 146);
-    Label2 = makeRed("MIN", 358, 238);
+    Label1 = makeRed("Label1", "MAX", 356, 146);
+    Label2 = makeRed("Label2", "MIN", 358, 238);
 
     // Kept for its click handler; it lies outside the client area and is never shown.
-    Button1 = new QPushButton(QStringLiteral("Button1"), this);
+    Button1 = named(new QPushButton(QStringLiteral("Button1"), this), "Button1");
     Button1->setGeometry(238, 380, 75, 25);
     Button1->hide();
     connect(Button1, &QPushButton::clicked, this, [this] { vcl::guarded([this] { Button1Click(); }); });
 
-    Timer1 = new vcl::TTimer(this);
+    Timer1 = named(new vcl::TTimer(this), "Timer1");
     Timer1->SetEnabled(false);
     Timer1->SetInterval(2000);
     Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -323,7 +346,7 @@ void TForm1::buildMenus()
         return action;
     };
 
-    MainMenu1 = new QMenuBar(this);
+    MainMenu1 = named(new QMenuBar(this), "MainMenu1");
     MainMenu1->setNativeMenuBar(false);
     QMenu* main1 = MainMenu1->addMenu(QStringLiteral("File"));
     addItem(main1, "Open", Qt::Key_Delete, &TForm1::Open1Click);
@@ -335,7 +358,7 @@ void TForm1::buildMenus()
     // The shortcuts work while the window has the focus, also when the menu bar is not open.
     addActions(main1->actions());
 
-    PopupMenu1 = new QMenu(this);
+    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     QAction* showPlayer = addItem(PopupMenu1, "Show Player", {}, &TForm1::ShowForm1Click);
     QFont bold = showPlayer->font();
     bold.setBold(true);
@@ -349,14 +372,14 @@ void TForm1::buildMenus()
 void TForm1::loadComponents(mixer::Mixer& mixer)
 {
     vcl::LayoutReading reading;
-    TrayIcon1 = reading.add(new TTrayIcon(this, trayShell_));
+    TrayIcon1 = named(reading.add(new TTrayIcon(this, trayShell_)), "TrayIcon1");
     // The stored picture is read straight into the component's own icon: no request goes out for it.
     TrayIcon1->Icon() = QApplication::windowIcon();
     TrayIcon1->SetEnabled(true);
     TrayIcon1->SetHint(QStringLiteral("VIVARIDO"));
     TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->SetAutoShow(true);
-    MidiMixer1 = reading.add(new TMidiMixer(this, mixer));
+    MidiMixer1 = named(reading.add(new TMidiMixer(this, mixer)), "MidiMixer1");
     MidiMixer1->SetMidiDeviceID(-2);
     MidiMixer1->SetActive(true);
     reading.finish();
@@ -366,7 +389,7 @@ void TForm1::loadComponents(mixer::Mixer& mixer)
 
 void TForm1::FormCreate()
 {
-    CurrentSong = 0;
+    setCurrentSong(0);
     FAppFolder = executablePath_.substr(0, executablePath_.rfind('/') + 1);
     LoadRememberedPlaylist();
 }
@@ -454,8 +477,8 @@ void TForm1::Quit1Click()
 void TForm1::FinishQuit()
 {
     Timer1->SetEnabled(false);
-    delete Mediaplayer1;
-    Mediaplayer1 = nullptr;
+    // Whoever reads the window while the control goes finds it gone.
+    delete std::exchange(Mediaplayer1, nullptr);
     vcl::Application::instance()->terminate();
 }
 
@@ -538,16 +561,27 @@ void TForm1::step(Step direction)
     const int selected = ListBox1->ItemIndex();
     const int last = ListBox1->Items().Count() - 1;
     if (direction == Step::Forward)
-        CurrentSong = selected < last ? selected + 1 : 0;
+        setCurrentSong(selected < last ? selected + 1 : 0);
     else
-        CurrentSong = selected > 0 ? selected - 1 : std::max(last, 0);
+        setCurrentSong(selected > 0 ? selected - 1 : std::max(last, 0));
     BitBtn1Click();
+}
+
+void TForm1::setCurrentSong(int index)
+{
+    if (std::exchange(CurrentSong, index) != index)
+        Q_EMIT currentSongChanged();
 }
 
 void TForm1::PlayEntry(int index)
 {
-    CurrentSong = index;
+    setCurrentSong(index);
     BitBtn1Click();
+}
+
+void TForm1::seekTo(std::int64_t ms)
+{
+    Mediaplayer1->SeekTo(ms);
 }
 
 void TForm1::BitBtn4Click()
@@ -641,6 +675,17 @@ void TForm1::tbGVolumeChange()
     MidiMixer1->SetValue(mcOutputVolume, {volume, volume});
 }
 
+void TForm1::setVolumeLevel(double level)
+{
+    const double loudness = std::clamp(std::isnan(level) ? 0.0 : level, 0.0, 1.0);
+    const int place = tbGVolume->minimum() +
+                      static_cast<int>(std::lround((1.0 - loudness) * (tbGVolume->maximum() - tbGVolume->minimum())));
+    if (tbGVolume->value() == place)
+        tbGVolumeChange();
+    else
+        tbGVolume->setValue(place);
+}
+
 // --- Playlist -----------------------------------------------------------------------------------
 
 std::string TForm1::RememberedPlaylistPath() const
@@ -690,7 +735,7 @@ void TForm1::SaveRememberedPlaylist()
     ListBox1->Items().SaveToFile(path);
 }
 
-int TForm1::AppendSongs(const std::vector<std::string>& songs)
+int TForm1::AppendSongs(const std::vector<std::string>& songs, From from)
 {
     for (const auto& song : songs) {
         if (std::optional<std::string> problem = player::entryProblem(song)) {
@@ -707,6 +752,8 @@ int TForm1::AppendSongs(const std::vector<std::string>& songs)
         Mediaplayer1->SetEnabled(true);
     }
     ShowSongCount();
+    if (from == From::Outside)
+        ApplyPanelRule();
     return first;
 }
 
@@ -717,10 +764,13 @@ void TForm1::ClearPlaylist()
     ShowSongCount();
 }
 
-void TForm1::LoadPlaylistFrom(const std::string& path)
+void TForm1::LoadPlaylistFrom(const std::string& path, From from)
 {
     // Reading comes first, so a file that cannot be read leaves the list as it was.
     ListBox1->Items().LoadFromFile(path);
+    ShowSongCount();
+    if (from == From::Outside)
+        ApplyPanelRule();
 }
 
 void TForm1::ListBox1DblClick()
@@ -729,4 +779,55 @@ void TForm1::ListBox1DblClick()
     ListBox1->Items().Delete(ListBox1->ItemIndex());
     repaint();
     ShowSongCount();
+}
+
+// --- The face -----------------------------------------------------------------------------------
+
+const std::vector<std::string>& TForm1::entries() const
+{
+    return ListBox1->Items().lines();
+}
+
+vcl::TMPModes TForm1::playState() const
+{
+    return Mediaplayer1 ? Mediaplayer1->Mode() : vcl::mpNotReady;
+}
+
+TForm1::Medium TForm1::medium() const
+{
+    if (playState() == vcl::mpNotReady)
+        return {};
+    const bool cd = Mediaplayer1->DeviceType() == vcl::dtCDAudio;
+    return {true, cd, cd ? std::string() : Mediaplayer1->FileName()};
+}
+
+media::Tags TForm1::mediumTags() const
+{
+    return Mediaplayer1 ? Mediaplayer1->MediumTags() : media::Tags{};
+}
+
+// A CD's position reads as track, minutes, seconds and frames; only a file's is a plain time.
+std::int64_t TForm1::positionMs() const
+{
+    const Medium now = medium();
+    return now.open && !now.cd ? Mediaplayer1->Position() : 0;
+}
+
+std::int64_t TForm1::lengthMs() const
+{
+    const Medium now = medium();
+    return now.open && !now.cd ? Mediaplayer1->Length() : 0;
+}
+
+double TForm1::volumeLevel() const
+{
+    const double range = tbGVolume->maximum() - tbGVolume->minimum();
+    return 1.0 - (tbGVolume->value() - tbGVolume->minimum()) / range;
+}
+
+bool TForm1::canStep() const
+{
+    if (!Mediaplayer1 || !Mediaplayer1->Enabled())
+        return false;
+    return Mediaplayer1->DeviceType() == vcl::dtCDAudio || ListBox1->Items().Count() > 0;
 }

@@ -7,6 +7,7 @@
 #include "fakes/ScriptedOpenDialog.h"
 #include "platform/mixer/AlsaMixer.h"
 #include "platform/vcl/Application.h"
+#include "player/MainWindowControls.h"
 #include "player/Unit1.h"
 #include "support/Wait.h"
 
@@ -269,7 +270,7 @@ TEST_F(AlsaMixerTest, TheMainWindowsSliderSetsTheSinksVolumeOnBothChannels)
 
     for (const int position : {0, 40000, 65535, 6400}) {
         SCOPED_TRACE(position);
-        form.tbGVolume->setValue(position);
+        ui(form).tbGVolume->setValue(position);
         const long expected = serverUnits(65535 - position);
         EXPECT_TRUE(waitFor([&] { return sinkVolume() == std::vector<long>{expected, expected}; }))
             << "pactl reports " << run("pactl get-sink-volume @DEFAULT_SINK@");
@@ -411,15 +412,15 @@ TEST_F(AlsaMixerTest, TheSliderFollowsTheDefaultOutputWhenItChangesWhileTheProgr
     MainWindowOnAlsa window(alsa);
     TForm1& form = window.form;
     std::vector<TMixerControlType> notices;
-    form.MidiMixer1->SetOnControlChange([&](TMidiMixer*, TMixerControlType control) { notices.push_back(control); });
+    ui(form).MidiMixer1->SetOnControlChange([&](TMidiMixer*, TMixerControlType control) { notices.push_back(control); });
     const std::vector<long> speakersVolume = sinkVolume(speakers);
 
     headset.makeDefault();  // the headset plugged in: the desktop's sound goes there now
     ASSERT_TRUE(waitFor([&] { return !notices.empty(); })) << "no word of the new output";
     EXPECT_EQ(notices.front(), mcOutputVolume);
-    EXPECT_NEAR(form.MidiMixer1->Value(mcOutputVolume).Left, 45875 * 65535.0 / 65536.0, 1.0);  // the headset's 70 %
+    EXPECT_NEAR(ui(form).MidiMixer1->Value(mcOutputVolume).Left, 45875 * 65535.0 / 65536.0, 1.0);  // the headset's 70 %
 
-    form.tbGVolume->setValue(20000);
+    ui(form).tbGVolume->setValue(20000);
     const long expected = serverUnits(65535 - 20000);
     EXPECT_TRUE(waitFor([&] { return sinkVolume("vivarido_headset") == std::vector<long>{expected, expected}; }))
         << "the headset is at " << run("pactl get-sink-volume vivarido_headset");
@@ -470,13 +471,13 @@ TEST_F(AlsaMixerTest, OnASurroundOutputEveryChannelFollowsTheSliderAndEachSideIt
     MainWindowOnAlsa window(alsa);
     TForm1& form = window.form;
 
-    form.tbGVolume->setValue(40000);
+    ui(form).tbGVolume->setValue(40000);
     const long level = serverUnits(65535 - 40000);
     // front-left, front-right, rear-left, rear-right, front-center, lfe
     EXPECT_TRUE(waitFor([&] { return sinkVolume("vivarido_surround") == std::vector<long>(6, level); }))
         << run("pactl get-sink-volume vivarido_surround");
 
-    form.MidiMixer1->SetValue(mcOutputVolume, {20000, 40000});
+    ui(form).MidiMixer1->SetValue(mcOutputVolume, {20000, 40000});
     const long left = serverUnits(20000);
     const long right = serverUnits(40000);
     const long middle = serverUnits(30000);

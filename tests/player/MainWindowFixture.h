@@ -11,6 +11,7 @@
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
 #include "platform/vcl/Timer.h"
+#include "player/MainWindowControls.h"
 #include "player/Unit1.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,8 @@
 // the window as the window system sends them.
 inline QPoint entryPoint(TForm1& form, int row)
 {
-    const QRect entry = form.ListBox1->visualRect(form.ListBox1->model()->index(row, 0));
-    return form.ListBox1->viewport()->mapTo(&form, entry.center());
+    const QRect entry = ui(form).ListBox1->visualRect(ui(form).ListBox1->model()->index(row, 0));
+    return ui(form).ListBox1->viewport()->mapTo(&form, entry.center());
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -93,15 +94,15 @@ public:
     {
         create();
         for (const auto& entry : entries)
-            mainWindow->ListBox1->Items().Add(entry);
+            ui(*mainWindow).ListBox1->Items().Add(entry);
         // The instructions panel uncovers the list, as the chooser's DONE would.
         mainWindow->ApplyPanelRule();
         return *mainWindow;
     }
 
-    std::vector<std::string> entries() const { return mainWindow->ListBox1->Items().lines(); }
-    int selected() const { return mainWindow->ListBox1->ItemIndex(); }
-    bool timerOn() const { return mainWindow->Timer1->Enabled(); }
+    std::vector<std::string> entries() const { return ui(*mainWindow).ListBox1->Items().lines(); }
+    int selected() const { return ui(*mainWindow).ListBox1->ItemIndex(); }
+    bool timerOn() const { return ui(*mainWindow).Timer1->Enabled(); }
     // Runs what the handlers queued, as the message loop would.
     static void settle() { QCoreApplication::processEvents(); }
 

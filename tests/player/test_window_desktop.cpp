@@ -137,10 +137,10 @@ TEST_F(WindowOnADesktop, OnlyTheFaceAndPanel2DragTheWindow)
         QPoint at;
         bool drags;
     } cases[] = {
-        {"the instructions panel", form.Panel1, {4, 60}, false},
-        {"a label on the instructions panel", form.Label4, {10, 8}, false},
-        {"Panel2", form.Panel2, {8, 200}, true},
-        {"the MAX label", form.Label1, {5, 5}, false},
+        {"the instructions panel", ui(form).Panel1, {4, 60}, false},
+        {"a label on the instructions panel", ui(form).Label4, {10, 8}, false},
+        {"Panel2", ui(form).Panel2, {8, 200}, true},
+        {"the MAX label", ui(form).Label1, {5, 5}, false},
         {"the window's own face", &form, {3, form.height() - 4}, true},
     };
     for (const auto& c : cases) {

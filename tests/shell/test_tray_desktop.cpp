@@ -222,7 +222,7 @@ TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
     auto* chooser = new TForm2(form, &form);
     form.show();
     bool doubleClicked = false;
-    form.TrayIcon1->OnLeftBtnDblClick = [&](QObject*) { doubleClicked = true; };
+    ui(form).TrayIcon1->OnLeftBtnDblClick = [&](QObject*) { doubleClicked = true; };
     WId icon = 0;
     ASSERT_TRUE(waitFor([&] { return (icon = clickableIcon()) != 0; })) << "the icon did not dock";
 
@@ -231,7 +231,7 @@ TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
         waitFor([&] { return doubleClicked; }, 5000);
         chooser->DONE->click();
     });
-    form.BitBtn5->click();  // the chooser's modal showing
+    ui(form).BitBtn5->click();  // the chooser's modal showing
 
     EXPECT_TRUE(doubleClicked) << "the icon took no input while the chooser was shown";
     EXPECT_TRUE(dialogs.shown().empty());
@@ -282,13 +282,13 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
             if (icon == 0)
                 return;
             if (clicks == 0)
-                QObject::connect(Form1->PopupMenu1, &QMenu::aboutToShow, [&] { ++openings; });
+                QObject::connect(ui(*Form1).PopupMenu1, &QMenu::aboutToShow, [&] { ++openings; });
             QProcess::startDetached(QStringLiteral("xdotool"), rightClickOn(icon));
             ++clicks;
             sinceClick.start();
-        } else if (!picked && Form1->PopupMenu1->isVisible()) {
-            QTest::keyClick(Form1->PopupMenu1, Qt::Key_Down);  // the first item, Show Player
-            QTest::keyClick(Form1->PopupMenu1, Qt::Key_Return);
+        } else if (!picked && ui(*Form1).PopupMenu1->isVisible()) {
+            QTest::keyClick(ui(*Form1).PopupMenu1, Qt::Key_Down);  // the first item, Show Player
+            QTest::keyClick(ui(*Form1).PopupMenu1, Qt::Key_Return);
             picked = true;
         } else if (picked && Form1->isVisible()) {
             question->button(QMessageBox::No)->click();
@@ -298,7 +298,7 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
     // A fault fails the test rather than hanging it.
     QTimer::singleShot(30000, [] {
         if (Form1 != nullptr)
-            Form1->PopupMenu1->close();
+            ui(*Form1).PopupMenu1->close();
         if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             question->button(QMessageBox::No)->click();
     });
@@ -310,7 +310,7 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
     EXPECT_TRUE(form.isVisible()) << "Show Player did not run";
     testsupport::letNothingMoreHappen(300);  // no second menu
     EXPECT_EQ(openings, 1);
-    EXPECT_TRUE(form.ListBox1->Items().lines().empty()) << "the question was answered No";
+    EXPECT_TRUE(ui(form).ListBox1->Items().lines().empty()) << "the question was answered No";
     mainWindow.reset();
 }
 

@@ -158,9 +158,9 @@ TEST_F(TrayHost, TheHostShowsTheMainWindowsMenuAndAnItemPickedThereRuns)
              window.close();
          },
          [](TForm1& window) { return window.isVisible(); }},
-        {"Pause", [](TForm1& window) { window.BitBtn1->click(); },
+        {"Pause", [](TForm1& window) { ui(window).BitBtn1->click(); },
          [this](TForm1&) { return device->mode() == media::Mode::Paused; }},
-        {"Next", [](TForm1& window) { window.BitBtn1->click(); },
+        {"Next", [](TForm1& window) { ui(window).BitBtn1->click(); },
          [this](TForm1&) { return device->openName() == path("b.mp3") && CurrentSong == 1; }},
         {"Quit", [this](TForm1&) { dialogs.answer(false); },
          [this](TForm1& window) { return window.Quitting() && application.terminated(); }},
@@ -190,7 +190,7 @@ TEST_F(TrayHost, AFloodOfClicksOnAnItemActsAFewTimesAndTheOtherItemsStillAct)
     TForm1& window = windowWith({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"});
     ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
     ASSERT_EQ(ask(QStringLiteral("menu"), "menu"), "menu: Show Player|Pause|Next|Quit");
-    window.BitBtn1->click();
+    ui(window).BitBtn1->click();
     device->clearLog();
     const auto opened = [&] {
         return std::ranges::count_if(device->log(), [](const std::string& line) { return line.starts_with("openFile "); });
@@ -259,7 +259,7 @@ TEST_F(TrayHost, TheHostShowsTheMenuWhileTheStartupQuestionIsShown)
 
     EXPECT_TRUE(window.isVisible()) << "Show Player did not run: " << output.toStdString();
     EXPECT_TRUE(said("menu: Show Player|Pause|Next|Quit"));
-    EXPECT_TRUE(window.ListBox1->Items().lines().empty()) << "the question was answered No";
+    EXPECT_TRUE(ui(window).ListBox1->Items().lines().empty()) << "the question was answered No";
     mainWindow.reset();
 }
 
