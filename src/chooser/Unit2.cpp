@@ -178,17 +178,17 @@ void TForm2::buildLayout()
 void TForm2::AddButton1Click()
 {
     // The main window appends it, shows its count and lets its media player control take input.
-    form1_.AppendSongs({FileListBox1->FileName()});
-    ShowSongCount();
+    form1_.appendSongs({FileListBox1->FileName()});
+    showSongCount();
 }
 
 void TForm2::ClearButton1Click()
 {
-    form1_.ClearPlaylist();
-    ShowSongCount();
+    form1_.clearPlaylist();
+    showSongCount();
 }
 
-void TForm2::ShowSongCount()
+void TForm2::showSongCount()
 {
     Label3->setText(QString::number(form1_.entries().size()));
     Label3->adjustSize();
@@ -196,12 +196,12 @@ void TForm2::ShowSongCount()
 
 void TForm2::DONEClick()
 {
-    form1_.ApplyPanelRule();
+    form1_.applyPanelRule();
 }
 
 void TForm2::FormClose(vcl::TCloseAction& /*Action*/)
 {
-    form1_.ApplyPanelRule();
+    form1_.applyPanelRule();
 }
 
 void TForm2::closeWith(int result)

@@ -61,7 +61,7 @@ protected:
 private:
     void buildLayout();
     // The chooser's own count label, set only by ADD and CLEAR.
-    void ShowSongCount();
+    void showSongCount();
     // Raises the close event with the action that hides the window, then hides it.
     void closeWith(int result);
 

@@ -121,7 +121,7 @@ bool PlayerRemote::canGoPrevious() const
 
 bool PlayerRemote::canPlay() const
 {
-    return medium().open || (form_ && !form_->Quitting() && !form_->entries().empty());
+    return medium().open || (form_ && !form_->quitting() && !form_->entries().empty());
 }
 
 bool PlayerRemote::canPause() const
@@ -220,7 +220,7 @@ bool PlayerRemote::admits()
 void PlayerRemote::later(std::function<void(TForm1&)> request)
 {
     gate_.later([this, request = std::move(request)] {
-        if (form_ && !form_->Quitting())
+        if (form_ && !form_->quitting())
             vcl::guarded([&] { request(*form_); });
     });
 }
@@ -271,7 +271,7 @@ void PlayerRemote::next()
 
 void PlayerRemote::previous()
 {
-    later([](TForm1& form) { form.PreviousSong(); });
+    later([](TForm1& form) { form.previousSong(); });
 }
 
 void PlayerRemote::seekTo(TForm1& form, qint64 ms)
@@ -317,7 +317,7 @@ void PlayerRemote::setVolume(double volume)
 
 void PlayerRemote::moveVolumeSlider()
 {
-    if (!form_ || form_->Quitting())
+    if (!form_ || form_->quitting())
         return;
     vcl::guarded([this] { form_->setVolumeLevel(wantedVolume_); });
 }

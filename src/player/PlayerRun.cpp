@@ -8,7 +8,7 @@
 
 int runPlayer(TForm1& form1, shell::WebOpener& webOpener, const std::function<void()>& serveDesktop)
 {
-    if (form1.Quitting())
+    if (form1.quitting())
         return 0;
     // The run owns the other two windows: made hidden after the main window, released when the loop has
     // ended, which Quit does only once a modal showing of the chooser has ended.

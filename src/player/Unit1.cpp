@@ -173,7 +173,7 @@ TForm1::TForm1(MainWindowServices services)
     connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
     connect(tbGVolume, &QSlider::valueChanged, this, &TForm1::volumeChanged);
     tbGVolume->installEventFilter(this);
-    trayShell_.OnTrayHostChange = [this](bool present) { TrayHostChanged(present); };
+    trayShell_.OnTrayHostChange = [this](bool present) { trayHostChanged(present); };
 
     // A single fixed border: the client area under the menu bar, no sizing.
     const int menuHeight = MainMenu1->sizeHint().height();
@@ -391,7 +391,7 @@ void TForm1::FormCreate()
 {
     setCurrentSong(0);
     FAppFolder = executablePath_.substr(0, executablePath_.rfind('/') + 1);
-    LoadRememberedPlaylist();
+    loadRememberedPlaylist();
 }
 
 // Presses on the labels and the instructions panel pass up to the window too, but only the window's own
@@ -430,7 +430,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         showMinimized();
 }
 
-void TForm1::TrayHostChanged(bool present)
+void TForm1::trayHostChanged(bool present)
 {
     if (!present && !FQuitting && isHidden())
         showMinimized();
@@ -459,22 +459,22 @@ void TForm1::BitBtn5Click()
     Form2->ShowModal();
     // Quit chosen while the chooser was shown waited for its showing to end.
     if (FQuitting)
-        FinishQuit();
+        finishQuit();
 }
 
 void TForm1::Quit1Click()
 {
-    SaveRememberedPlaylist();
+    saveRememberedPlaylist();
     FQuitting = true;
     if (Form2 && Form2->isVisible()) {
         // The chooser's showing runs below this handler; once it has returned, ADD finishes the quit.
         Form2->endModalShowing();
         return;
     }
-    FinishQuit();
+    finishQuit();
 }
 
-void TForm1::FinishQuit()
+void TForm1::finishQuit()
 {
     Timer1->SetEnabled(false);
     // Whoever reads the window while the control goes finds it gone.
@@ -509,11 +509,11 @@ void TForm1::BitBtn1Click()
         // Once every entry has failed in turn, trying on would only bring the message back for ever: the
         // run rests there, so the user can reach the window and put the list right.
         if (failedInRow_ < ListBox1->Items().Count())
-            QueueNext();
+            queueNext();
     }
 }
 
-void TForm1::QueueNext()
+void TForm1::queueNext()
 {
     QTimer::singleShot(0, this, [this] {
         if (FQuitting)
@@ -540,7 +540,7 @@ void TForm1::Next1Click()
     BitBtn3Click();
 }
 
-void TForm1::PreviousSong()
+void TForm1::previousSong()
 {
     step(Step::Back);
 }
@@ -573,7 +573,7 @@ void TForm1::setCurrentSong(int index)
         Q_EMIT currentSongChanged();
 }
 
-void TForm1::PlayEntry(int index)
+void TForm1::playEntry(int index)
 {
     setCurrentSong(index);
     BitBtn1Click();
@@ -641,7 +641,7 @@ void TForm1::Open1Click()
     if (!chosen)
         return;
     if (player::isPlaylistFile(*chosen)) {
-        LoadPlaylistFrom(*chosen);
+        loadPlaylistFrom(*chosen);
         return;
     }
     if (Mediaplayer1->Mode() == vcl::mpPlaying)
@@ -688,25 +688,25 @@ void TForm1::setVolumeLevel(double level)
 
 // --- Playlist -----------------------------------------------------------------------------------
 
-std::string TForm1::RememberedPlaylistPath() const
+std::string TForm1::rememberedPlaylistPath() const
 {
     return player::rememberedPlaylistPath(FAppFolder);
 }
 
-void TForm1::ShowSongCount()
+void TForm1::showSongCount()
 {
     Label3->setText(QString::number(ListBox1->Items().Count()));
     Label3->adjustSize();
 }
 
-void TForm1::ApplyPanelRule()
+void TForm1::applyPanelRule()
 {
     Panel1->setVisible(ListBox1->Items().Count() <= 0);
 }
 
-void TForm1::LoadRememberedPlaylist()
+void TForm1::loadRememberedPlaylist()
 {
-    const std::string path = RememberedPlaylistPath();
+    const std::string path = rememberedPlaylistPath();
     if (!vcl::fileExists(path))
         return;
     // The window is visible at start. Shown before its question, it is there for the box to stand over: on
@@ -720,22 +720,22 @@ void TForm1::LoadRememberedPlaylist()
         Panel1->show();
         return;
     }
-    ShowSongCount();
-    ApplyPanelRule();
+    showSongCount();
+    applyPanelRule();
 }
 
-void TForm1::SaveRememberedPlaylist()
+void TForm1::saveRememberedPlaylist()
 {
     if (ListBox1->Items().Count() == 0)
         return;
     if (dialogs().confirm("Save the current Tunzellist?") != vcl::Answer::Yes)
         return;
-    const std::string path = RememberedPlaylistPath();
+    const std::string path = rememberedPlaylistPath();
     player::makeFoldersFor(path);
     ListBox1->Items().SaveToFile(path);
 }
 
-int TForm1::AppendSongs(const std::vector<std::string>& songs, From from)
+int TForm1::appendSongs(const std::vector<std::string>& songs, From from)
 {
     for (const auto& song : songs) {
         if (std::optional<std::string> problem = player::entryProblem(song)) {
@@ -751,26 +751,26 @@ int TForm1::AppendSongs(const std::vector<std::string>& songs, From from)
         items.Add(song);
         Mediaplayer1->SetEnabled(true);
     }
-    ShowSongCount();
+    showSongCount();
     if (from == From::Outside)
-        ApplyPanelRule();
+        applyPanelRule();
     return first;
 }
 
-void TForm1::ClearPlaylist()
+void TForm1::clearPlaylist()
 {
     ListBox1->Items().Clear();
     Panel1->setVisible(true);
-    ShowSongCount();
+    showSongCount();
 }
 
-void TForm1::LoadPlaylistFrom(const std::string& path, From from)
+void TForm1::loadPlaylistFrom(const std::string& path, From from)
 {
     // Reading comes first, so a file that cannot be read leaves the list as it was.
     ListBox1->Items().LoadFromFile(path);
-    ShowSongCount();
+    showSongCount();
     if (from == From::Outside)
-        ApplyPanelRule();
+        applyPanelRule();
 }
 
 void TForm1::ListBox1DblClick()
@@ -778,7 +778,7 @@ void TForm1::ListBox1DblClick()
     Mediaplayer1->Stop();
     ListBox1->Items().Delete(ListBox1->ItemIndex());
     repaint();
-    ShowSongCount();
+    showSongCount();
 }
 
 // --- The face -----------------------------------------------------------------------------------

@@ -57,8 +57,8 @@ public:
     explicit TForm1(MainWindowServices services);
     ~TForm1() override;
 
-    const std::string& AppFolder() const { return FAppFolder; }
-    bool Quitting() const { return FQuitting; }
+    const std::string& appFolder() const { return FAppFolder; }
+    bool quitting() const { return FQuitting; }
 
     // Handlers.
     void FormCreate();
@@ -86,21 +86,21 @@ public:
     // rule when it closes, and the Open command leaves the panel as it was; files from outside (a drop, the
     // command line, a later start, a remote control) uncover the list at once.
     enum class From { Window, Outside };
-    void ShowSongCount();
-    void ApplyPanelRule();
+    void showSongCount();
+    void applyPanelRule();
     // Replaces the list with a playlist file's entries; a file that cannot be read leaves it as it was.
-    void LoadPlaylistFrom(const std::string& path, From from = From::Window);
+    void loadPlaylistFrom(const std::string& path, From from = From::Window);
     // Appends the songs at the end of the list as the chooser's ADD appends one: the media player control
     // takes input, and the count shows the new number. A name that cannot be an entry refuses them all
     // (vcl::Exception, saying why). Returns the index of the first one appended, -1 for none.
-    int AppendSongs(const std::vector<std::string>& songs, From from = From::Window);
+    int appendSongs(const std::vector<std::string>& songs, From from = From::Window);
     // Empties the list as the chooser's CLEAR does: the instructions panel covers it and the count says 0.
-    void ClearPlaylist();
+    void clearPlaylist();
     // PLAY from the entry given, which becomes the current song.
-    void PlayEntry(int index);
+    void playEntry(int index);
     // NEXT's mirror image: the entry above the selected one (the last above the first), on a CD the
     // track before.
-    void PreviousSong();
+    void previousSong();
     // Moves an open medium to a place given in milliseconds; it goes on as it was.
     void seekTo(std::int64_t ms);
     // Moves the volume slider to a level from 0 (its bottom end) to 1 (its top end), so that its change
@@ -153,45 +153,45 @@ private:
     // The non-visual components, read as a stored layout: the icon shows at once, the mixer opens last.
     void loadComponents(mixer::Mixer& mixer);
     // Where no notification area shows the icon, a hidden window would leave no way back to it.
-    void TrayHostChanged(bool present);
+    void trayHostChanged(bool present);
     void FormMouseDown(QMouseEvent* event);
     // Releases the media player control and ends the run, which then releases the chooser and the About window.
-    void FinishQuit();
-    void LoadRememberedPlaylist();
-    void SaveRememberedPlaylist();
-    std::string RememberedPlaylistPath() const;
+    void finishQuit();
+    void loadRememberedPlaylist();
+    void saveRememberedPlaylist();
+    std::string rememberedPlaylistPath() const;
     // Runs NEXT once the current handling has returned, so a run of failures never deepens the stack.
-    void QueueNext();
+    void queueNext();
     void setCurrentSong(int index);
     // NEXT, and the previous song's step: on a CD the next or previous track, otherwise the entry after or
     // before the selected one, which becomes the current song and plays as PLAY plays it.
     enum class Step { Forward, Back };
     void step(Step direction);
 
-    // Controls, by their layout names.
-    QFrame* Panel2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
-    vcl::TListBox* ListBox1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QPushButton* BitBtn5 = nullptr;
-    QLabel* Label3 = nullptr;
-    vcl::TMediaPlayer* Mediaplayer1 = nullptr;
-    QPushButton* BitBtn4 = nullptr;
-    QSlider* tbGVolume = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    vcl::TTimer* Timer1 = nullptr;
-    TTrayIcon* TrayIcon1 = nullptr;
-    TMidiMixer* MidiMixer1 = nullptr;
+    // Controls and components, by their layout names.
+    QFrame* Panel2 = nullptr;                  // the lowered face that holds every control but Button1
+    QPushButton* BitBtn1 = nullptr;            // PLAY
+    QPushButton* BitBtn2 = nullptr;            // STOP
+    QPushButton* BitBtn3 = nullptr;            // NEXT
+    vcl::TListBox* ListBox1 = nullptr;         // the playlist
+    QFrame* Panel1 = nullptr;                  // the black instructions panel over the empty list
+    QLabel* Label4 = nullptr;                  // instructions: "Press the ADD BUTTON ..."
+    QLabel* Label5 = nullptr;                  // instructions: "Press PLAY ..."
+    QLabel* Label6 = nullptr;                  // instructions: "I can play ..."
+    QLabel* Label7 = nullptr;                  // instructions: "Windows Media Audio ..."
+    QPushButton* BitBtn5 = nullptr;            // ADD: shows the chooser
+    QLabel* Label3 = nullptr;                  // the song count
+    vcl::TMediaPlayer* Mediaplayer1 = nullptr;  // the player and its strip of buttons; gone once Quit released it
+    QPushButton* BitBtn4 = nullptr;            // PLAY AUDIO CD
+    QSlider* tbGVolume = nullptr;              // the volume slider, loudest at the top
+    QLabel* Label1 = nullptr;                  // "MAX" above the slider
+    QLabel* Label2 = nullptr;                  // "MIN" below it
+    QPushButton* Button1 = nullptr;            // hidden; its click plays the selected entry
+    QMenuBar* MainMenu1 = nullptr;             // File and About
+    QMenu* PopupMenu1 = nullptr;               // Show Player, Pause, Next, Quit: the window's and the icon's menu
+    vcl::TTimer* Timer1 = nullptr;             // the two-second end-of-song watch
+    TTrayIcon* TrayIcon1 = nullptr;            // the notification-area icon
+    TMidiMixer* MidiMixer1 = nullptr;          // the mixer the slider sets
 
     vcl::OpenDialog* OpenDialog1;
     shell::NotifyIconShell& trayShell_;

@@ -168,7 +168,7 @@ TEST_F(ChooserWindow, ClearEmptiesThePlaylistShowsThePanelAndPlaybackGoesOn)
     const std::string song1 = song("one.mp3");
     ui(*form1).ListBox1->Items().Add(song1);
     ui(*form1).ListBox1->Items().Add(song("two.mp3"));
-    form1->ApplyPanelRule();
+    form1->applyPanelRule();
     form1->BitBtn1Click();
     ASSERT_EQ(ui(*form1).Mediaplayer1->Mode(), vcl::mpPlaying);
     CurrentSong = 1;

@@ -445,7 +445,7 @@ TEST_F(BusTest, QuitAsksTheQuitQuestionThenEnds)
     EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Save the current Tunzellist?"});
     EXPECT_TRUE(application.terminated());
-    EXPECT_TRUE(mainWindow->Quitting());
+    EXPECT_TRUE(mainWindow->quitting());
 }
 
 }  // namespace

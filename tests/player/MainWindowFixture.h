@@ -96,7 +96,7 @@ public:
         for (const auto& entry : entries)
             ui(*mainWindow).ListBox1->Items().Add(entry);
         // The instructions panel uncovers the list, as the chooser's DONE would.
-        mainWindow->ApplyPanelRule();
+        mainWindow->applyPanelRule();
         return *mainWindow;
     }
 

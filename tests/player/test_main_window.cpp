@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, QuitClosesTheDeviceAndEndsTheLoop)
 
     form.Quit1Click();
 
-    EXPECT_TRUE(form.Quitting());
+    EXPECT_TRUE(form.quitting());
     EXPECT_TRUE(application.terminated());
     EXPECT_EQ(log->back(), "close");
     EXPECT_FALSE(timerOn());
@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, AddAndAboutShowNothingBeforeTheRunHasMadeTheirWindows)
 
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(dialogs.shown().empty());
-    EXPECT_FALSE(form.Quitting());
+    EXPECT_FALSE(form.quitting());
 }
 
 // The start-up question runs a loop of its own, in which the icon's menu works. Quit chosen there releases
@@ -227,7 +227,7 @@ TEST_F(MainWindowTest, QuitDuringTheStartUpQuestionEndsTheRunWithTheWindowsCreat
     });
     dialogs.answer(true);
     TForm1& form = create();
-    ASSERT_TRUE(form.Quitting());
+    ASSERT_TRUE(form.quitting());
     ASSERT_EQ(ui(form).Mediaplayer1, nullptr);
 
     // The desktop as the program serves it, on no bus.
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, TheRunShowsTheWindowAndServesTheDesktopUntilQuit)
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(servedShown);
     EXPECT_TRUE(otherWindowsMade);
-    EXPECT_TRUE(form.Quitting());
+    EXPECT_TRUE(form.quitting());
     EXPECT_EQ(Form2, nullptr);
 }
 
@@ -297,7 +297,7 @@ TEST_P(StartupLoad, OffersTheRememberedPlaylist)
     EXPECT_EQ(entries(), c.entries);
     EXPECT_EQ(ui(form).Label3->text(), c.label);
     EXPECT_EQ(ui(form).Panel1->isVisibleTo(&form), c.panelVisible);
-    EXPECT_EQ(form.AppFolder(), dir.path().toStdString() + "/");
+    EXPECT_EQ(form.appFolder(), dir.path().toStdString() + "/");
     EXPECT_EQ(CurrentSong, 0);
 }
 
@@ -406,7 +406,7 @@ TEST_F(MainWindowTest, AFailedSaveAtQuitIsReportedAndTheProgramStaysOpen)
     ui(form).PopupMenu1->actions()[3]->trigger();
 
     EXPECT_EQ(dialogs.texts(), (Texts{kSaveQuestion, "Cannot create file " + playlistPath() + "."}));
-    EXPECT_FALSE(form.Quitting());
+    EXPECT_FALSE(form.quitting());
     EXPECT_FALSE(application.terminated());
     EXPECT_NE(ui(form).Mediaplayer1, nullptr);
     EXPECT_EQ(entries(), Lines{"/m/a.mp3"});
@@ -496,7 +496,7 @@ TEST_F(MainWindowTest, TheSongCountStaysClearOfTheStrip)
     form.show();
     for (const int count : {7, 1234, 99999, 100000, 999999}) {
         ui(form).ListBox1->Items().assign(Lines(static_cast<std::size_t>(count), "/m/a.mp3"));
-        form.ShowSongCount();
+        form.showSongCount();
         EXPECT_EQ(ui(form).Label3->text(), QString::number(count));
         EXPECT_LE(ui(form).Label3->geometry().right(), ui(form).Mediaplayer1->x()) << count;
         EXPECT_LE(ui(form).Label3->geometry().bottom(), ui(form).Panel2->contentsRect().bottom()) << count;
@@ -563,7 +563,7 @@ TEST_F(MainWindowTest, TheFaceReadsThePlayerAsItStands)
     EXPECT_EQ(form.medium(), (TForm1::Medium{true, true, ""}));
     EXPECT_EQ(form.positionMs(), 0) << "a CD's place is no plain time";
     EXPECT_EQ(form.lengthMs(), 0);
-    form.ClearPlaylist();
+    form.clearPlaylist();
     EXPECT_TRUE(form.canStep()) << "NEXT steps through the CD's tracks";
 
     for (const auto& [level, place] : {std::pair{1.0, 0}, {0.0, 65535}, {0.5, 32768}, {std::nan(""), 65535}}) {
@@ -585,11 +585,11 @@ TEST_F(MainWindowTest, TheWindowTellsEveryChangeOfWhatItsFaceShows)
     } cases[] = {
         {"PLAY", [&] { ui(form).BitBtn1->click(); }, 0, 0, 1, 0},
         {"NEXT", [&] { ui(form).BitBtn3->click(); }, 0, 1, 1, 0},
-        {"ADD", [&] { form.AppendSongs({song("c.mp3")}); }, 1, 0, 1, 0},  // the control takes input
+        {"ADD", [&] { form.appendSongs({song("c.mp3")}); }, 1, 0, 1, 0},  // the control takes input
         {"the slider", [&] { ui(form).tbGVolume->setValue(100); }, 0, 0, 0, 1},
         {"a level", [&] { form.setVolumeLevel(0.25); }, 0, 0, 0, 1},
         {"the strip's stop", [&] { ui(form).Mediaplayer1->button(vcl::btStop)->click(); }, 0, 0, 1, 0},
-        {"CLEAR", [&] { form.ClearPlaylist(); }, 1, 0, 0, 0},
+        {"CLEAR", [&] { form.clearPlaylist(); }, 1, 0, 0, 0},
     };
     for (const auto& c : cases) {
         QSignalSpy list(&form, &TForm1::listChanged);

@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, QuitWhileARunOfBrokenEntriesShowsItsMessageEndsTheRun)
     for (int turn = 0; turn < 3; ++turn)
         settle();
 
-    EXPECT_TRUE(form.Quitting());
+    EXPECT_TRUE(form.quitting());
     EXPECT_TRUE(application.terminated());
     EXPECT_EQ(ui(form).Mediaplayer1, nullptr);
     EXPECT_EQ(dialogs.texts(), (Texts{kTroubleSong, "Save the current Tunzellist?"}));

@@ -122,7 +122,7 @@ TEST_F(PlaylistLocation, APlaylistBesideTheProgramWinsEvenInAReadOnlyFolder)
     // Saving goes there too: the folder takes no new file, but the file itself may be written, so it is.
     ui(*mainWindow).ListBox1->Items().Add("/music/added.mp3");
     quitSaving();
-    EXPECT_TRUE(mainWindow->Quitting());
+    EXPECT_TRUE(mainWindow->quitting());
     EXPECT_EQ(readBytes(playlistPath()), "/music/beside.mp3\r\n/music/added.mp3\r\n");
     EXPECT_EQ(readBytes(dataFile()), "/music/elsewhere.mp3\r\n");
 }

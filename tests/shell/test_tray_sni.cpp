@@ -163,7 +163,7 @@ TEST_F(TrayHost, TheHostShowsTheMainWindowsMenuAndAnItemPickedThereRuns)
         {"Next", [](TForm1& window) { ui(window).BitBtn1->click(); },
          [this](TForm1&) { return device->openName() == path("b.mp3") && CurrentSong == 1; }},
         {"Quit", [this](TForm1&) { dialogs.answer(false); },
-         [this](TForm1& window) { return window.Quitting() && application.terminated(); }},
+         [this](TForm1& window) { return window.quitting() && application.terminated(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -221,7 +221,7 @@ TEST_F(TrayHost, AFloodOfClicksOnAnItemActsAFewTimesAndTheOtherItemsStillAct)
 
     dialogs.answer(false);
     ask(QStringLiteral("click Quit"), "clicked Quit");
-    EXPECT_TRUE(waitFor([&] { return window.Quitting() && application.terminated(); }, 5000)) << "Quit did not run";
+    EXPECT_TRUE(waitFor([&] { return window.quitting() && application.terminated(); }, 5000)) << "Quit did not run";
 }
 
 // The start-up question is a real box here, shown while the main window is being made: the host reads the

@@ -189,7 +189,7 @@ TEST_F(Accessibility, TheCountIsReadWithWhatItCounts)
 {
     EXPECT_EQ(nameOf(ui(*form).Label3), "Number of songs: 1");
     ui(*form).ListBox1->Items().Add("/music/two.mp3");
-    form->ShowSongCount();
+    form->showSongCount();
     EXPECT_EQ(nameOf(ui(*form).Label3), "Number of songs: 2");
 
     QTest::mouseClick(chooser->ClearButton1, Qt::LeftButton);
