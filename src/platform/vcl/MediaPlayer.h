@@ -82,7 +82,7 @@ public:
     media::Tags MediumTags() const;
 
     // Told after every operation that may have changed the device or the control's state, failed ones
-    // included. The program's own handlers do not use it; remote controls that show the state listen here.
+    // included. The program's own handlers do not use it; the main window tells it on as its stateChanged.
     std::function<void()> OnStateChange;
 
     QToolButton* button(TMPBtnType type) const { return buttons_[type]; }
