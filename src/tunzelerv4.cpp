@@ -60,14 +60,14 @@ int main(int argc, char** argv)
         vcl::reportStartupFailure(vcl::EDisplayError());
         return 1;
     }
+    // Whether another player already runs is learnt while the program gets ready to make its window.
+    desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
 
     // The names to open, as the system's bytes.
     const desktop::FileList opened = desktop::listFiles(commandLine.names, vcl::currentFolder());
     desktop::reportProblems(opened.problems);
-    // Whether another player already runs is learnt while the main window is laid out.
-    desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
 
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -85,15 +85,15 @@ int main(int argc, char** argv)
     // Laying out the window measures text, and Qt would then load the font configuration itself: two threads
     // loading it at once each build one, and the copy that loses is not wholly freed.
     fontConfiguration.join();
+    // A second start hands its files to the running player and ends before it makes a window or shows an icon.
+    if (desktopSession.anotherPlayerRuns())
+        return desktopSession.handOver(opened) ? 0 : 1;
     std::unique_ptr<TForm1> form1;
     try {
         auto mediaDevice = std::make_unique<media::DeferredMediaDevice>(
             media::GstModuleLoader(executable, {.synth = &mixer.softwareSynth()}));
-        form1 = std::make_unique<TForm1>(MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer,
-                                                            executable,
-                                                            [&] { desktopSession.requireOnlyPlayer(); }});
-    } catch (const desktop::AnotherPlayerRuns&) {
-        return desktopSession.handOver(opened) ? 0 : 1;
+        form1 = std::make_unique<TForm1>(
+            MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer, executable});
     } catch (const std::exception& error) {
         vcl::reportStartupFailure(error);
         return 1;

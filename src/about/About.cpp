@@ -1,12 +1,12 @@
 // The About window.
 #include "about/About.h"
 
-#include "platform/shell/NotifyIcon.h"
 #include "platform/vcl/Accessible.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Fonts.h"
 #include "platform/vcl/Image.h"
 #include "platform/vcl/Pictures.h"
+#include "platform/vcl/Strings.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -175,7 +175,7 @@ int TAboutBox::ShowModal()
 
 void TAboutBox::URLLABELClick(QObject*)
 {
-    opener_.open(shell::fitField(URLLABEL->text() + QStringLiteral("/harbel.htm"), kAddressField));
+    opener_.open(vcl::fitField(URLLABEL->text() + QStringLiteral("/harbel.htm"), kAddressField));
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event)

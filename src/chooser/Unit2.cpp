@@ -5,7 +5,6 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FileControls.h"
 #include "platform/vcl/Fonts.h"
-#include "platform/vcl/ListBox.h"
 #include "platform/vcl/ScaledIcon.h"
 #include "player/Unit1.h"
 
@@ -179,30 +178,30 @@ void TForm2::buildLayout()
 void TForm2::AddButton1Click()
 {
     // The main window appends it, shows its count and lets its media player control take input.
-    form1_.AppendSongs({FileListBox1->FileName()});
-    ShowSongCount();
+    form1_.appendSongs({FileListBox1->FileName()});
+    showSongCount();
 }
 
 void TForm2::ClearButton1Click()
 {
-    form1_.ClearPlaylist();
-    ShowSongCount();
+    form1_.clearPlaylist();
+    showSongCount();
 }
 
-void TForm2::ShowSongCount()
+void TForm2::showSongCount()
 {
-    Label3->setText(QString::number(form1_.ListBox1->Items().Count()));
+    Label3->setText(QString::number(form1_.entries().size()));
     Label3->adjustSize();
 }
 
 void TForm2::DONEClick()
 {
-    form1_.ApplyPanelRule();
+    form1_.applyPanelRule();
 }
 
 void TForm2::FormClose(vcl::TCloseAction& /*Action*/)
 {
-    form1_.ApplyPanelRule();
+    form1_.applyPanelRule();
 }
 
 void TForm2::closeWith(int result)

@@ -47,7 +47,7 @@ public:
     // Shows the chooser modally and returns when it closes, with Accepted for DONE.
     int ShowModal() { return exec(); }
     // Closes a showing chooser as its close button does, so that a running ShowModal() returns once
-    // control is back in its loop. Quit calls this before it releases the chooser.
+    // control is back in its loop. Quit calls this before it ends the run that owns the chooser.
     void endModalShowing();
 
     void setVisible(bool visible) override;
@@ -61,7 +61,7 @@ protected:
 private:
     void buildLayout();
     // The chooser's own count label, set only by ADD and CLEAR.
-    void ShowSongCount();
+    void showSongCount();
     // Raises the close event with the action that hides the window, then hides it.
     void closeWith(int result);
 

@@ -88,7 +88,7 @@ TMidiMixer::TMidiMixer(QObject* owner, Mixer& mixer)
     : TComponent(owner),
       mixer_(mixer),
       FWindowHandle(std::make_unique<vcl::MessageWindow>([this](const vcl::Message& m) { return WndProc(m); })),
-      FNoticeWindow(new HiddenNoticeWindow(*FWindowHandle)),
+      noticeWindow_(new HiddenNoticeWindow(*FWindowHandle)),
       FActive(true),
       FMidiDeviceID(-1)
 {
@@ -146,7 +146,7 @@ void TMidiMixer::OpenMixer()
 {
     const bool mixerItself = FMidiDeviceID == -2;
     const MMRESULT opened = mixer_.mixerOpen(&FMixerHandle, mixerItself ? 0 : static_cast<std::uint32_t>(FMidiDeviceID),
-                                             FNoticeWindow, reinterpret_cast<std::uintptr_t>(this),
+                                             noticeWindow_, reinterpret_cast<std::uintptr_t>(this),
                                              mixerItself ? CALLBACK_WINDOW : CALLBACK_WINDOW | MIXER_OBJECTF_MIDIOUT);
     if (opened != MMSYSERR_NOERROR)
         throw EMMError(opened, "mixerOpen");
@@ -214,7 +214,7 @@ void TMidiMixer::FindControl(const MIXERLINEA& line, std::uint32_t controlType, 
     FPresent[control] = result == MMSYSERR_NOERROR;
 }
 
-std::uint32_t TMidiMixer::LineChannels(TMixerControlType control) const
+std::uint32_t TMidiMixer::lineChannels(TMixerControlType control) const
 {
     return control == mcMidiVolume || control == mcMidiMute ? FMidiLine.cChannels : FOutputLine.cChannels;
 }
@@ -223,7 +223,7 @@ std::uint32_t TMidiMixer::LineChannels(TMixerControlType control) const
 // line is addressed as one channel (the mixer then reads its largest channel and writes all channels alike),
 // so such a read gives two equal values and such a write sends Left to every channel. A control whose items
 // alone do not fit is refused as invalid without calling the mixer.
-std::uint32_t TMidiMixer::ChannelsToPass(TMixerControlType control, std::uint32_t channels, std::size_t room,
+std::uint32_t TMidiMixer::channelsToPass(TMixerControlType control, std::uint32_t channels, std::size_t room,
                                          const char* function) const
 {
     const std::uint64_t items = std::max<std::uint32_t>(1, FControls[control].cMultipleItems);
@@ -240,7 +240,7 @@ void TMidiMixer::ReadControl(TMixerControlType control, std::uint32_t channels)
     }
     const MIXERCONTROLA& record = FControls[control];
     const std::uint32_t count =
-        ChannelsToPass(control, Uniform(record) ? 1 : channels, kReadChannels, "mixerGetControlDetails");
+        channelsToPass(control, Uniform(record) ? 1 : channels, kReadChannels, "mixerGetControlDetails");
     std::array<std::int32_t, kReadChannels> buffer{};
     MIXERCONTROLDETAILS details{SIZEOF_MIXERCONTROLDETAILS, record.dwControlID, count, record.cMultipleItems,
                                 SIZEOF_MIXERCONTROLDETAILS_VALUE, buffer.data()};
@@ -256,7 +256,7 @@ void TMidiMixer::SetValue(TMixerControlType control, TMixerValue value)
     if (!FPresent[control])
         return;
     const MIXERCONTROLA& record = FControls[control];
-    const std::uint32_t count = ChannelsToPass(control, Uniform(record) ? 1 : LineChannels(control), kWriteChannels,
+    const std::uint32_t count = channelsToPass(control, Uniform(record) ? 1 : lineChannels(control), kWriteChannels,
                                                "mixerSetControlDetails");
     std::array<std::int32_t, kWriteChannels> buffer{};
     buffer[0] = value.Left;
@@ -284,7 +284,7 @@ void TMidiMixer::MMControlChange(const vcl::Message& message)
         if (!FPresent[slot] || FControls[slot].dwControlID != controlId)
             continue;
         const auto control = static_cast<TMixerControlType>(slot);
-        ReadControl(control, LineChannels(control));
+        ReadControl(control, lineChannels(control));
         if (FOnControlChange)
             FOnControlChange(this, control);
         return;

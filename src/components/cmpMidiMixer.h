@@ -66,7 +66,7 @@ public:
     void SetValue(TMixerControlType control, TMixerValue value);
 
     // The hidden window that receives the mixer's notices.
-    vcl::MessageWindow& WindowHandle() const { return *FWindowHandle; }
+    vcl::MessageWindow& windowHandle() const { return *FWindowHandle; }
 
 protected:
     void Loaded() override;
@@ -80,14 +80,14 @@ private:
     void CloseMixer();
     void FindControl(const mixer::MIXERLINEA& line, std::uint32_t controlType, TMixerControlType control);
     void ReadControl(TMixerControlType control, std::uint32_t channels);
-    std::uint32_t LineChannels(TMixerControlType control) const;
-    std::uint32_t ChannelsToPass(TMixerControlType control, std::uint32_t channels, std::size_t room,
+    std::uint32_t lineChannels(TMixerControlType control) const;
+    std::uint32_t channelsToPass(TMixerControlType control, std::uint32_t channels, std::size_t room,
                                  const char* function) const;
 
     mixer::Mixer& mixer_;
     std::unique_ptr<vcl::MessageWindow> FWindowHandle;
     // The hidden window as the mixer sees it: the place its notices are posted to. Owned by the window.
-    mixer::NoticeWindow* FNoticeWindow = nullptr;
+    mixer::NoticeWindow* noticeWindow_ = nullptr;
     mixer::HMIXER FMixerHandle = 0;
     mixer::MIXERCAPSA FMixerCaps{};
     mixer::MIXERLINEA FMidiLine{};

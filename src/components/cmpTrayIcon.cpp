@@ -1,6 +1,8 @@
 // The notification-area icon component.
 #include "components/cmpTrayIcon.h"
 
+#include "platform/vcl/Strings.h"
+
 #include <QApplication>
 #include <QMenu>
 
@@ -63,7 +65,7 @@ shell::NotifyIconData TTrayIcon::record() const
     data.id = Tag();
     data.flags = shell::NIF_MESSAGE | shell::NIF_ICON | shell::NIF_TIP;
     data.callbackMessage = WM_TRAYNOTIFY;
-    data.tip = shell::fitField(FHint, shell::kTipField);
+    data.tip = vcl::fitField(FHint, shell::kTipField);
     return data;
 }
 

@@ -70,12 +70,6 @@ bool DesktopSession::anotherPlayerRuns()
     return role() == Role::Second;
 }
 
-void DesktopSession::requireOnlyPlayer()
-{
-    if (anotherPlayerRuns())
-        throw AnotherPlayerRuns();
-}
-
 bool DesktopSession::handOver(const FileList& opened)
 {
     const bool namedNothing = opened.files.empty() && opened.problems.empty();

@@ -7,7 +7,6 @@
 
 #include <QDBusConnection>
 
-#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -21,12 +20,6 @@ namespace desktop {
 
 class InstanceChannel;
 class MprisObject;
-
-// Ends a start that has found another player running: it hands over instead.
-class AnotherPlayerRuns : public std::exception {
-public:
-    const char* what() const noexcept override { return "Another player runs on this desktop."; }
-};
 
 class DesktopSession {
 public:
@@ -42,10 +35,9 @@ public:
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
-    // Another player owns the name: this start hands over and ends.
+    // Another player owns the name: this start hands over and ends, before it makes a window. Waits for the
+    // claim.
     bool anotherPlayerRuns();
-    // Throws AnotherPlayerRuns when another player owns the name.
-    void requireOnlyPlayer();
     // Hands this start's files to the running player, or asks it to show itself when the start named
     // nothing. False, with a line on standard error, when it does not answer.
     bool handOver(const FileList& opened);

@@ -63,7 +63,7 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event)
     auto* drop = static_cast<QDropEvent*>(event);
     const auto files = localFilesOf(*drop->mimeData());
     const auto action = keepingAction(*drop);
-    if (!files || !action || form_.Quitting()) {
+    if (!files || !action || form_.quitting()) {
         drop->ignore();
         return true;
     }

@@ -148,6 +148,11 @@ std::optional<std::string> localFileOf(const QUrl& url)
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
+QString playlistEntryUrl(const std::string& fileName)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(fileName).toPercentEncoding("/"));
+}
+
 void reportProblems(const std::vector<std::string>& problems)
 {
     for (const auto& problem : problems)

@@ -1,11 +1,13 @@
 // Names of files and folders handed to the player from outside (its command line, a second start, a
-// drop, a remote control), turned into the absolute file names that the playlist takes.
+// drop, a remote control), turned into the absolute file names that the playlist takes; file addresses
+// and file names, both ways.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+class QString;
 class QUrl;
 
 namespace desktop {
@@ -29,6 +31,9 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
 // for any other address, a file on another host among them.
 std::optional<std::string> localFileOf(const QUrl& url);
+// The other way: the "file:" address of a playlist entry, every byte but the unreserved ones and "/"
+// escaped, so that localFileOf gives the entry back whatever its bytes.
+QString playlistEntryUrl(const std::string& fileName);
 
 // Writes each problem to standard error as one line, after the program's name.
 void reportProblems(const std::vector<std::string>& problems);

@@ -1,15 +1,12 @@
 // The player as remote controls see it, over the main window's handlers.
 #include "desktop/PlayerRemote.h"
 
+#include "desktop/FileList.h"
 #include "desktop/PlaylistIntake.h"
 #include "platform/media/MediaDevice.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/ListBox.h"
-#include "platform/vcl/MediaPlayer.h"
-#include "player/Unit1.h"
 
 #include <QFile>
-#include <QSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +19,6 @@ constexpr int kEndGraceMs = 250;
 // How far the position may stray from where playing on would have taken it before it counts as a jump.
 constexpr qint64 kJumpMs = 1000;
 
-QString playlistEntryUrl(const std::string& fileName)
-{
-    return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(fileName).toPercentEncoding("/"));
-}
-
 }  // namespace
 
 PlayerRemote::PlayerRemote()
@@ -37,21 +29,12 @@ PlayerRemote::PlayerRemote()
     connect(&volumeChange_, &QTimer::timeout, this, &PlayerRemote::moveVolumeSlider);
 }
 
-PlayerRemote::~PlayerRemote()
-{
-    if (form_ && form_->Mediaplayer1)
-        form_->Mediaplayer1->OnStateChange = nullptr;
-}
-
 void PlayerRemote::attach(TForm1& form)
 {
     form_ = &form;
-    form.Mediaplayer1->OnStateChange = [this] { stateMayHaveChanged(); };
-    const vcl::TStrings* items = &form.ListBox1->Items();
-    connect(items, &QAbstractItemModel::rowsInserted, this, &PlayerRemote::stateMayHaveChanged);
-    connect(items, &QAbstractItemModel::rowsRemoved, this, &PlayerRemote::stateMayHaveChanged);
-    connect(items, &QAbstractItemModel::modelReset, this, &PlayerRemote::stateMayHaveChanged);
-    connect(form.tbGVolume, &QSlider::valueChanged, this, &PlayerRemote::stateMayHaveChanged);
+    for (const auto change :
+         {&TForm1::listChanged, &TForm1::currentSongChanged, &TForm1::stateChanged, &TForm1::volumeChanged})
+        connect(&form, change, this, &PlayerRemote::stateMayHaveChanged);
     publish();
 }
 
@@ -59,7 +42,7 @@ void PlayerRemote::attach(TForm1& form)
 
 QString PlayerRemote::playbackStatus() const
 {
-    const int mode = form_ && form_->Mediaplayer1 ? form_->Mediaplayer1->Mode() : vcl::mpNotReady;
+    const vcl::TMPModes mode = form_ ? form_->playState() : vcl::mpNotReady;
     if (mode == vcl::mpPlaying)
         return QStringLiteral("Playing");
     if (mode == vcl::mpPaused)
@@ -69,11 +52,7 @@ QString PlayerRemote::playbackStatus() const
 
 PlayerRemote::Medium PlayerRemote::medium() const
 {
-    const vcl::TMediaPlayer* player = form_ ? form_->Mediaplayer1 : nullptr;
-    if (player == nullptr || player->Mode() == vcl::mpNotReady)
-        return {};
-    const bool cd = player->DeviceType() == vcl::dtCDAudio;
-    return {true, cd, cd ? std::string() : player->FileName()};
+    return form_ ? form_->medium() : Medium{};
 }
 
 QVariantMap PlayerRemote::metadata() const
@@ -99,7 +78,7 @@ QVariantMap PlayerRemote::metadataOf(const Medium& medium) const
     data.insert(QStringLiteral("xesam:url"), playlistEntryUrl(medium.fileName));
     if (const qint64 length = lengthMs(); length < media::kUnknownLengthMs)
         data.insert(QStringLiteral("mpris:length"), length * 1000);
-    const media::Tags tags = form_->Mediaplayer1->MediumTags();
+    const media::Tags tags = form_->mediumTags();
     const auto slash = medium.fileName.rfind('/');
     const QString fileName = QFile::decodeName(QByteArray::fromStdString(medium.fileName.substr(slash + 1)));
     data.insert(QStringLiteral("xesam:title"), tags.title.empty() ? fileName : QString::fromStdString(tags.title));
@@ -112,13 +91,12 @@ QVariantMap PlayerRemote::metadataOf(const Medium& medium) const
 
 qint64 PlayerRemote::positionMs() const
 {
-    // A CD's position reads as track, minutes, seconds and frames; only a file's is a plain time.
-    return canSeek() ? form_->Mediaplayer1->Position() : 0;
+    return form_ ? form_->positionMs() : 0;
 }
 
 qint64 PlayerRemote::lengthMs() const
 {
-    return canSeek() ? form_->Mediaplayer1->Length() : 0;
+    return form_ ? form_->lengthMs() : 0;
 }
 
 qlonglong PlayerRemote::positionUs() const
@@ -128,18 +106,12 @@ qlonglong PlayerRemote::positionUs() const
 
 double PlayerRemote::volume() const
 {
-    if (!form_)
-        return 1.0;
-    const QSlider* slider = form_->tbGVolume;
-    return 1.0 - double(slider->value() - slider->minimum()) / double(slider->maximum() - slider->minimum());
+    return form_ ? form_->volumeLevel() : 1.0;
 }
 
 bool PlayerRemote::canGoNext() const
 {
-    // NEXT does nothing until the media player control takes input; then it steps through the CD or the list.
-    if (!form_ || !form_->Mediaplayer1 || !form_->Mediaplayer1->Enabled())
-        return false;
-    return form_->Mediaplayer1->DeviceType() == vcl::dtCDAudio || form_->ListBox1->Items().Count() > 0;
+    return form_ && form_->canStep();
 }
 
 bool PlayerRemote::canGoPrevious() const
@@ -149,7 +121,7 @@ bool PlayerRemote::canGoPrevious() const
 
 bool PlayerRemote::canPlay() const
 {
-    return medium().open || (form_ && form_->Mediaplayer1 && form_->ListBox1->Items().Count() > 0);
+    return medium().open || (form_ && !form_->quitting() && !form_->entries().empty());
 }
 
 bool PlayerRemote::canPause() const
@@ -248,7 +220,7 @@ bool PlayerRemote::admits()
 void PlayerRemote::later(std::function<void(TForm1&)> request)
 {
     gate_.later([this, request = std::move(request)] {
-        if (form_ && !form_->Quitting())
+        if (form_ && !form_->quitting())
             vcl::guarded([&] { request(*form_); });
     });
 }
@@ -256,7 +228,7 @@ void PlayerRemote::later(std::function<void(TForm1&)> request)
 void PlayerRemote::play()
 {
     later([](TForm1& form) {
-        const int mode = form.Mediaplayer1->Mode();
+        const vcl::TMPModes mode = form.playState();
         if (mode == vcl::mpPaused)
             form.PlayPause1Click();
         else if (mode != vcl::mpPlaying)
@@ -267,7 +239,7 @@ void PlayerRemote::play()
 void PlayerRemote::pause()
 {
     later([](TForm1& form) {
-        if (form.Mediaplayer1->Mode() == vcl::mpPlaying)
+        if (form.playState() == vcl::mpPlaying)
             form.PlayPause1Click();
     });
 }
@@ -275,7 +247,7 @@ void PlayerRemote::pause()
 void PlayerRemote::playPause()
 {
     later([](TForm1& form) {
-        const int mode = form.Mediaplayer1->Mode();
+        const vcl::TMPModes mode = form.playState();
         if (mode == vcl::mpPlaying || mode == vcl::mpPaused)
             form.PlayPause1Click();
         else
@@ -287,7 +259,7 @@ void PlayerRemote::stop()
 {
     // With nothing open STOP could only report "No MCI device open"; a remote's Stop then does nothing.
     later([](TForm1& form) {
-        if (form.Mediaplayer1->Mode() != vcl::mpNotReady)
+        if (form.playState() != vcl::mpNotReady)
             form.BitBtn2Click();
     });
 }
@@ -299,12 +271,12 @@ void PlayerRemote::next()
 
 void PlayerRemote::previous()
 {
-    later([](TForm1& form) { form.PreviousSong(); });
+    later([](TForm1& form) { form.previousSong(); });
 }
 
 void PlayerRemote::seekTo(TForm1& form, qint64 ms)
 {
-    form.Mediaplayer1->SeekTo(ms);
+    form.seekTo(ms);
     lastPositionMs_ = positionMs();
     sinceLastPosition_.start();
     Q_EMIT seeked(lastPositionMs_ * 1000);
@@ -345,21 +317,9 @@ void PlayerRemote::setVolume(double volume)
 
 void PlayerRemote::moveVolumeSlider()
 {
-    if (!form_ || form_->Quitting())
+    if (!form_ || form_->quitting())
         return;
-    TForm1& form = *form_;
-    vcl::guarded([&] {
-        QSlider& slider = *form.tbGVolume;
-        const double loudness = std::clamp(std::isnan(wantedVolume_) ? 0.0 : wantedVolume_, 0.0, 1.0);
-        const int place = slider.minimum() + static_cast<int>(std::lround((1.0 - loudness) *
-                                                                          (slider.maximum() - slider.minimum())));
-        // Moving the slider runs its change handler; staying in place, the handler still writes, as a
-        // user's finished drag does.
-        if (slider.value() == place)
-            form.tbGVolumeChange();
-        else
-            slider.setValue(place);
-    });
+    vcl::guarded([this] { form_->setVolumeLevel(wantedVolume_); });
 }
 
 void PlayerRemote::open(std::vector<std::string> files)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/vcl/RequestGate.h"
+#include "player/Unit1.h"
 
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
@@ -15,24 +16,21 @@
 #include <string>
 #include <vector>
 
-class TForm1;
-
 namespace desktop {
 
 // What a remote control may read and ask. Every request is carried out through the main window's own
-// handlers (Play is PLAY's, Next is NEXT's, Volume moves the slider), so what it does, and every message
-// it shows, is what the matching button or menu item does. Requests run from the event loop, after the
-// caller has had its answer, because a handler may hold a message box open.
+// handlers and operations (Play is PLAY's, Next is NEXT's, Volume moves the slider), so what it does, and
+// every message it shows, is what the matching button or menu item does. Requests run from the event loop,
+// after the caller has had its answer, because a handler may hold a message box open.
 //
 // Changes are told as they happen, however they came about (a button, the tray menu, the playback
-// timer, a remote request): the media player control, the playlist and the slider say when they may
-// have changed, and the remote compares what it would show with what it showed last. The end of a
+// timer, a remote request): the main window's signals say when something may have changed, and the remote
+// compares what it would show, read through the window's face, with what it showed last. The end of a
 // medium that nothing was waiting for is seen when the medium should have ended.
 class PlayerRemote final : public QObject {
     Q_OBJECT
 public:
     PlayerRemote();
-    ~PlayerRemote() override;
 
     // Starts serving the main window. Until then the player shows as stopped with nothing to play, and
     // requests do nothing.
@@ -75,12 +73,7 @@ Q_SIGNALS:
     void seeked(qlonglong positionUs);
 
 private:
-    struct Medium {
-        bool open = false;
-        bool cd = false;
-        std::string fileName;
-        bool operator==(const Medium&) const = default;
-    };
+    using Medium = TForm1::Medium;
     struct Shown {
         QString status;
         double volume = 0;

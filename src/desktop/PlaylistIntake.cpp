@@ -18,7 +18,7 @@ int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, Playli
     // Songs are appended in runs, between the playlist files.
     std::vector<std::string> songs;
     const auto append = [&](const std::vector<std::string>& entries) {
-        const int appended = form.AppendSongs(entries);
+        const int appended = form.appendSongs(entries, TForm1::From::Outside);
         if (first < 0)
             first = appended;
     };
@@ -30,7 +30,7 @@ int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, Playli
         append(std::exchange(songs, {}));
         if (playlists == PlaylistFiles::ReplaceTheList) {
             // One that cannot be read is reported and the others are still taken.
-            vcl::guarded([&] { form.LoadPlaylistFrom(file); });
+            vcl::guarded([&] { form.loadPlaylistFrom(file, TForm1::From::Outside); });
             first = -1;
         } else {
             // Read whole first, so one that cannot be read adds nothing.
@@ -38,8 +38,6 @@ int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, Playli
         }
     }
     append(songs);
-    form.ShowSongCount();
-    form.ApplyPanelRule();
     return first;
 }
 
@@ -48,7 +46,7 @@ void takeAndPlay(TForm1& form, const std::vector<std::string>& files)
     const int first = takeIntoPlaylist(form, files);
     if (first < 0)
         return;
-    form.PlayEntry(first);
+    form.playEntry(first);
 }
 
 }  // namespace desktop

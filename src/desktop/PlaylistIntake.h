@@ -14,8 +14,8 @@ namespace desktop {
 enum class PlaylistFiles { ReplaceTheList, AppendTheirEntries };
 
 // Appends the files (absolute names) to the playlist as the chooser's ADD appends a song: the count
-// label shows the new number, the media player control takes input, and then the instructions panel
-// rule is applied. Playlist files among them are taken as `playlists` says; one that cannot be read is
+// label shows the new number, the media player control takes input, and the instructions panel uncovers
+// the list at once, as files from outside do. Playlist files among them are taken as `playlists` says; one that cannot be read is
 // reported and changes nothing. Returns the index of the first entry appended after the last playlist
 // file that replaced the list, or -1 for none.
 int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files,

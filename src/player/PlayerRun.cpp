@@ -6,18 +6,16 @@
 #include "platform/vcl/Application.h"
 #include "player/Unit1.h"
 
-#include <memory>
-
 int runPlayer(TForm1& form1, shell::WebOpener& webOpener, const std::function<void()>& serveDesktop)
 {
-    if (form1.Quitting())
+    if (form1.quitting())
         return 0;
-    new TForm2(form1, &form1);  // Quit releases the chooser
-    const auto aboutBox = std::make_unique<TAboutBox>(webOpener, &form1);
+    // The run owns the other two windows: made hidden after the main window, released when the loop has
+    // ended, which Quit does only once a modal showing of the chooser has ended.
+    TForm2 chooser(form1, &form1);
+    TAboutBox aboutBox(webOpener, &form1);
 
     form1.show();
     serveDesktop();
-    const int exitCode = vcl::Application::instance()->run();
-    delete Form2;
-    return exitCode;
+    return vcl::Application::instance()->run();
 }

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 int CurrentSong = 0;
@@ -63,6 +64,14 @@ void colourText(QWidget* widget, const QColor& colour)
 vcl::MessageDialogs& dialogs()
 {
     return vcl::Application::instance()->dialogs();
+}
+
+// A control or component under its layout name.
+template <class Part>
+Part* named(Part* part, const char* name)
+{
+    part->setObjectName(QString::fromLatin1(name));
+    return part;
 }
 
 // The text from the last "." after the last "/", dot included; empty without one.
@@ -160,12 +169,11 @@ TForm1::TForm1(MainWindowServices services)
     buildLayout(std::move(services.mediaDevice));
     buildMenus();
     loadComponents(*services.mixer);
-    if (services.beforeCreate)
-        services.beforeCreate();
     // Connected only now, so the starting position reaches no mixer.
     connect(tbGVolume, &QSlider::valueChanged, this, [this] { vcl::guarded([this] { tbGVolumeChange(); }); });
+    connect(tbGVolume, &QSlider::valueChanged, this, &TForm1::volumeChanged);
     tbGVolume->installEventFilter(this);
-    trayShell_.OnTrayHostChange = [this](bool present) { TrayHostChanged(present); };
+    trayShell_.OnTrayHostChange = [this](bool present) { trayHostChanged(present); };
 
     // A single fixed border: the client area under the menu bar, no sizing.
     const int menuHeight = MainMenu1->sizeHint().height();
@@ -187,13 +195,16 @@ TForm1::TForm1(MainWindowServices services)
 TForm1::~TForm1()
 {
     trayShell_.OnTrayHostChange = nullptr;
+    // The control goes with the window's children, after the window itself.
+    if (Mediaplayer1)
+        Mediaplayer1->OnStateChange = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }
 
 void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
 {
-    Panel2 = new QFrame(this);
+    Panel2 = named(new QFrame(this), "Panel2");
     Panel2->setGeometry(8, 2, 403, 327);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setLineWidth(3);
@@ -217,11 +228,14 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
             connect(button, &QPushButton::clicked, this, [this, handler] { vcl::guarded([&] { (this->*handler)(); }); });
         return button;
     };
-    BitBtn1 = makeButton("PLAY", {20, 16, 110, 110}, 32, Qt::darkGreen, vcl::Glyph::Play, &TForm1::BitBtn1Click);
-    BitBtn2 = makeButton("STOP", {146, 16, 110, 110}, 32, Qt::red, vcl::Glyph::Stop, &TForm1::BitBtn2Click);
-    BitBtn3 = makeButton("NEXT", {274, 16, 110, 110}, 32, Qt::blue, vcl::Glyph::Next, &TForm1::BitBtn3Click);
+    BitBtn1 = named(makeButton("PLAY", {20, 16, 110, 110}, 32, Qt::darkGreen, vcl::Glyph::Play, &TForm1::BitBtn1Click),
+                    "BitBtn1");
+    BitBtn2 = named(makeButton("STOP", {146, 16, 110, 110}, 32, Qt::red, vcl::Glyph::Stop, &TForm1::BitBtn2Click),
+                    "BitBtn2");
+    BitBtn3 = named(makeButton("NEXT", {274, 16, 110, 110}, 32, Qt::blue, vcl::Glyph::Next, &TForm1::BitBtn3Click),
+                    "BitBtn3");
 
-    ListBox1 = new vcl::TListBox(Panel2);
+    ListBox1 = named(new vcl::TListBox(Panel2), "ListBox1");
     ListBox1->setGeometry(18, 136, 319, 125);
     ListBox1->setAccessibleName(QStringLiteral("Playlist"));
     ListBox1->setToolTip(
@@ -235,8 +249,12 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     ListBox1->SetItemHeight(15);
     ListBox1->OnClick = [this] { Button1Click(); };
     ListBox1->OnDblClick = [this] { ListBox1DblClick(); };
+    const vcl::TStrings* items = &ListBox1->Items();
+    connect(items, &QAbstractItemModel::rowsInserted, this, &TForm1::listChanged);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, &TForm1::listChanged);
+    connect(items, &QAbstractItemModel::modelReset, this, &TForm1::listChanged);
 
-    Panel1 = new QFrame(Panel2);
+    Panel1 = named(new QFrame(Panel2), "Panel1");
     Panel1->setGeometry(18, 136, 319, 123);
     Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel1->setAutoFillBackground(true);
@@ -244,43 +262,46 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     black.setColor(QPalette::Window, Qt::black);
     Panel1->setPalette(black);
     vcl::readAsPanel(Panel1);
-    auto makeInstruction = [this](const char* text, int x, int y, bool centred) {
-        auto* label = new QLabel(QString::fromLatin1(text), Panel1);
+    auto makeInstruction = [this](const char* name, const char* text, int x, int y, bool centred) {
+        auto* label = named(new QLabel(QString::fromLatin1(text), Panel1), name);
         label->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
         colourText(label, Qt::cyan);  // aqua
         label->adjustSize();
         label->move(centred ? (Panel1->width() - label->width()) / 2 : x, y);
         return label;
     };
-    Label6 = makeInstruction("I can play  MP3s, MIDI, WAVE Files, CDs", 12, 12, true);
-    Label7 = makeInstruction("Windows Media Audio, and more !", 32, 34, true);
-    Label4 = makeInstruction("Press the ADD BUTTON to put the music in.", 12, 68, false);
-    Label5 = makeInstruction("Press PLAY to start the music.", 56, 94, false);
+    Label6 = makeInstruction("Label6", "I can play  MP3s, MIDI, WAVE Files, CDs", 12, 12, true);
+    Label7 = makeInstruction("Label7", "Windows Media Audio, and more !", 32, 34, true);
+    Label4 = makeInstruction("Label4", "Press the ADD BUTTON to put the music in.", 12, 68, false);
+    Label5 = makeInstruction("Label5", "Press PLAY to start the music.", 56, 94, false);
 
-    BitBtn5 = makeButton("ADD", {16, 276, 43, 33}, 13, Qt::yellow, vcl::Glyph::Plus, &TForm1::BitBtn5Click);
+    BitBtn5 = named(makeButton("ADD", {16, 276, 43, 33}, 13, Qt::yellow, vcl::Glyph::Plus, &TForm1::BitBtn5Click),
+                    "BitBtn5");
     BitBtn5->setIcon({});
     BitBtn5->setToolTip(QStringLiteral("Press the ADD button to add songs to your playlist. "));
 
     // The media player control starts 24 pixels to the right of the count.
-    Label3 = new SongCountLabel(90 - 66, Panel2);
+    Label3 = named(new SongCountLabel(90 - 66, Panel2), "Label3");
     Label3->move(66, 284);
     Label3->setToolTip(QStringLiteral("How Many Songs in the Playlist"));
     Label3->setFont(vcl::designFont(QStringLiteral("Comic Sans MS"), 13, true));
     vcl::readAsValueOf(Label3, QStringLiteral("Number of songs"));
 
-    Mediaplayer1 = new vcl::TMediaPlayer(std::move(device), Panel2);
+    Mediaplayer1 = named(new vcl::TMediaPlayer(std::move(device), Panel2), "Mediaplayer1");
+    Mediaplayer1->OnStateChange = [this] { Q_EMIT stateChanged(); };
     Mediaplayer1->setGeometry(90, 276, 169, 33);
     Mediaplayer1->setToolTip(QStringLiteral("Play, Pause, etc."));
     Mediaplayer1->setAccessibleName(QStringLiteral("Media controls"));
     Mediaplayer1->setCursor(Qt::PointingHandCursor);
     Mediaplayer1->SetEnabled(false);
 
-    BitBtn4 = makeButton("PLAY AUDIO CD", {268, 276, 115, 33}, 13, Qt::darkCyan, vcl::Glyph::Disc,
-                         &TForm1::BitBtn4Click);
+    BitBtn4 = named(makeButton("PLAY AUDIO CD", {268, 276, 115, 33}, 13, Qt::darkCyan, vcl::Glyph::Disc,
+                               &TForm1::BitBtn4Click),
+                    "BitBtn4");
     BitBtn4->setIcon({});
     BitBtn4->setToolTip(QStringLiteral("Start playing an Audio CD."));
 
-    tbGVolume = new QSlider(Qt::Vertical, Panel2);
+    tbGVolume = named(new QSlider(Qt::Vertical, Panel2), "tbGVolume");
     tbGVolume->setGeometry(356, 162, 25, 77);
     tbGVolume->setRange(0, 65535);
     tbGVolume->setSingleStep(1);
@@ -294,22 +315,22 @@ void TForm1::buildLayout(std::unique_ptr<media::MediaDevice> device)
     vcl::readAsLevel(tbGVolume);
     tbGVolume->setCursor(Qt::PointingHandCursor);
 
-    auto makeRed = [this](const char* text, int x, int y) {
-        auto* label = new QLabel(QString::fromLatin1(text), Panel2);
+    auto makeRed = [this](const char* name, const char* text, int x, int y) {
+        auto* label = named(new QLabel(QString::fromLatin1(text), Panel2), name);
         label->move(x, y);
         colourText(label, Qt::red);
         return label;
     };
-    Label1 = makeRed("MAX", 356, 146);
-    Label2 = makeRed("MIN", 358, 238);
+    Label1 = makeRed("Label1", "MAX", 356, 146);
+    Label2 = makeRed("Label2", "MIN", 358, 238);
 
     // Kept for its click handler; it lies outside the client area and is never shown.
-    Button1 = new QPushButton(QStringLiteral("Button1"), this);
+    Button1 = named(new QPushButton(QStringLiteral("Button1"), this), "Button1");
     Button1->setGeometry(238, 380, 75, 25);
     Button1->hide();
     connect(Button1, &QPushButton::clicked, this, [this] { vcl::guarded([this] { Button1Click(); }); });
 
-    Timer1 = new vcl::TTimer(this);
+    Timer1 = named(new vcl::TTimer(this), "Timer1");
     Timer1->SetEnabled(false);
     Timer1->SetInterval(2000);
     Timer1->OnTimer = [this] { Timer1Timer(); };
@@ -325,7 +346,7 @@ void TForm1::buildMenus()
         return action;
     };
 
-    MainMenu1 = new QMenuBar(this);
+    MainMenu1 = named(new QMenuBar(this), "MainMenu1");
     MainMenu1->setNativeMenuBar(false);
     QMenu* main1 = MainMenu1->addMenu(QStringLiteral("File"));
     addItem(main1, "Open", Qt::Key_Delete, &TForm1::Open1Click);
@@ -337,7 +358,7 @@ void TForm1::buildMenus()
     // The shortcuts work while the window has the focus, also when the menu bar is not open.
     addActions(main1->actions());
 
-    PopupMenu1 = new QMenu(this);
+    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     QAction* showPlayer = addItem(PopupMenu1, "Show Player", {}, &TForm1::ShowForm1Click);
     QFont bold = showPlayer->font();
     bold.setBold(true);
@@ -351,14 +372,14 @@ void TForm1::buildMenus()
 void TForm1::loadComponents(mixer::Mixer& mixer)
 {
     vcl::LayoutReading reading;
-    TrayIcon1 = reading.add(new TTrayIcon(this, trayShell_));
+    TrayIcon1 = named(reading.add(new TTrayIcon(this, trayShell_)), "TrayIcon1");
     // The stored picture is read straight into the component's own icon: no request goes out for it.
     TrayIcon1->Icon() = QApplication::windowIcon();
     TrayIcon1->SetEnabled(true);
     TrayIcon1->SetHint(QStringLiteral("VIVARIDO"));
     TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->SetAutoShow(true);
-    MidiMixer1 = reading.add(new TMidiMixer(this, mixer));
+    MidiMixer1 = named(reading.add(new TMidiMixer(this, mixer)), "MidiMixer1");
     MidiMixer1->SetMidiDeviceID(-2);
     MidiMixer1->SetActive(true);
     reading.finish();
@@ -368,9 +389,9 @@ void TForm1::loadComponents(mixer::Mixer& mixer)
 
 void TForm1::FormCreate()
 {
-    CurrentSong = 0;
+    setCurrentSong(0);
     FAppFolder = executablePath_.substr(0, executablePath_.rfind('/') + 1);
-    LoadRememberedPlaylist();
+    loadRememberedPlaylist();
 }
 
 // Presses on the labels and the instructions panel pass up to the window too, but only the window's own
@@ -409,7 +430,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         showMinimized();
 }
 
-void TForm1::TrayHostChanged(bool present)
+void TForm1::trayHostChanged(bool present)
 {
     if (!present && !FQuitting && isHidden())
         showMinimized();
@@ -423,37 +444,41 @@ void TForm1::ShowForm1Click()
     setFocus();
 }
 
+// The run makes the chooser and the About window once the main window stands; before, while the start-up
+// question is shown, ADD and About cannot be reached, and where they are run all the same, nothing shows.
 void TForm1::About1Click()
 {
-    AboutBox->ShowModal();
+    if (AboutBox)
+        AboutBox->ShowModal();
 }
 
 void TForm1::BitBtn5Click()
 {
+    if (!Form2)
+        return;
     Form2->ShowModal();
     // Quit chosen while the chooser was shown waited for its showing to end.
     if (FQuitting)
-        FinishQuit();
+        finishQuit();
 }
 
 void TForm1::Quit1Click()
 {
-    SaveRememberedPlaylist();
+    saveRememberedPlaylist();
     FQuitting = true;
     if (Form2 && Form2->isVisible()) {
         // The chooser's showing runs below this handler; once it has returned, ADD finishes the quit.
         Form2->endModalShowing();
         return;
     }
-    FinishQuit();
+    finishQuit();
 }
 
-void TForm1::FinishQuit()
+void TForm1::finishQuit()
 {
-    delete Form2;
     Timer1->SetEnabled(false);
-    delete Mediaplayer1;
-    Mediaplayer1 = nullptr;
+    // Whoever reads the window while the control goes finds it gone.
+    delete std::exchange(Mediaplayer1, nullptr);
     vcl::Application::instance()->terminate();
 }
 
@@ -484,11 +509,11 @@ void TForm1::BitBtn1Click()
         // Once every entry has failed in turn, trying on would only bring the message back for ever: the
         // run rests there, so the user can reach the window and put the list right.
         if (failedInRow_ < ListBox1->Items().Count())
-            QueueNext();
+            queueNext();
     }
 }
 
-void TForm1::QueueNext()
+void TForm1::queueNext()
 {
     QTimer::singleShot(0, this, [this] {
         if (FQuitting)
@@ -507,19 +532,7 @@ void TForm1::BitBtn2Click()
 
 void TForm1::BitBtn3Click()
 {
-    if (!Mediaplayer1->Enabled())
-        return;
-    if (Mediaplayer1->DeviceType() == vcl::dtCDAudio) {
-        Mediaplayer1->Next();
-        return;
-    }
-    Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
-    CurrentSong = ListBox1->ItemIndex();
-    if (CurrentSong < ListBox1->Items().Count() - 1)
-        ++CurrentSong;
-    else
-        CurrentSong = 0;
-    BitBtn1Click();
+    step(Step::Forward);
 }
 
 void TForm1::Next1Click()
@@ -527,24 +540,48 @@ void TForm1::Next1Click()
     BitBtn3Click();
 }
 
-void TForm1::PreviousSong()
+void TForm1::previousSong()
+{
+    step(Step::Back);
+}
+
+void TForm1::step(Step direction)
 {
     if (!Mediaplayer1->Enabled())
         return;
     if (Mediaplayer1->DeviceType() == vcl::dtCDAudio) {
-        Mediaplayer1->Previous();
+        if (direction == Step::Forward)
+            Mediaplayer1->Next();
+        else
+            Mediaplayer1->Previous();
         return;
     }
     Mediaplayer1->SetDeviceType(vcl::dtAutoSelect);
+    // From the selected entry, -1 for none: past the last comes the first, before the first the last.
     const int selected = ListBox1->ItemIndex();
-    CurrentSong = selected > 0 ? selected - 1 : std::max(ListBox1->Items().Count() - 1, 0);
+    const int last = ListBox1->Items().Count() - 1;
+    if (direction == Step::Forward)
+        setCurrentSong(selected < last ? selected + 1 : 0);
+    else
+        setCurrentSong(selected > 0 ? selected - 1 : std::max(last, 0));
     BitBtn1Click();
 }
 
-void TForm1::PlayEntry(int index)
+void TForm1::setCurrentSong(int index)
 {
-    CurrentSong = index;
+    if (std::exchange(CurrentSong, index) != index)
+        Q_EMIT currentSongChanged();
+}
+
+void TForm1::playEntry(int index)
+{
+    setCurrentSong(index);
     BitBtn1Click();
+}
+
+void TForm1::seekTo(std::int64_t ms)
+{
+    Mediaplayer1->SeekTo(ms);
 }
 
 void TForm1::BitBtn4Click()
@@ -604,7 +641,7 @@ void TForm1::Open1Click()
     if (!chosen)
         return;
     if (player::isPlaylistFile(*chosen)) {
-        LoadPlaylistFrom(*chosen);
+        loadPlaylistFrom(*chosen);
         return;
     }
     if (Mediaplayer1->Mode() == vcl::mpPlaying)
@@ -638,27 +675,38 @@ void TForm1::tbGVolumeChange()
     MidiMixer1->SetValue(mcOutputVolume, {volume, volume});
 }
 
+void TForm1::setVolumeLevel(double level)
+{
+    const double loudness = std::clamp(std::isnan(level) ? 0.0 : level, 0.0, 1.0);
+    const int place = tbGVolume->minimum() +
+                      static_cast<int>(std::lround((1.0 - loudness) * (tbGVolume->maximum() - tbGVolume->minimum())));
+    if (tbGVolume->value() == place)
+        tbGVolumeChange();
+    else
+        tbGVolume->setValue(place);
+}
+
 // --- Playlist -----------------------------------------------------------------------------------
 
-std::string TForm1::RememberedPlaylistPath() const
+std::string TForm1::rememberedPlaylistPath() const
 {
     return player::rememberedPlaylistPath(FAppFolder);
 }
 
-void TForm1::ShowSongCount()
+void TForm1::showSongCount()
 {
     Label3->setText(QString::number(ListBox1->Items().Count()));
     Label3->adjustSize();
 }
 
-void TForm1::ApplyPanelRule()
+void TForm1::applyPanelRule()
 {
     Panel1->setVisible(ListBox1->Items().Count() <= 0);
 }
 
-void TForm1::LoadRememberedPlaylist()
+void TForm1::loadRememberedPlaylist()
 {
-    const std::string path = RememberedPlaylistPath();
+    const std::string path = rememberedPlaylistPath();
     if (!vcl::fileExists(path))
         return;
     // The window is visible at start. Shown before its question, it is there for the box to stand over: on
@@ -672,22 +720,22 @@ void TForm1::LoadRememberedPlaylist()
         Panel1->show();
         return;
     }
-    ShowSongCount();
-    ApplyPanelRule();
+    showSongCount();
+    applyPanelRule();
 }
 
-void TForm1::SaveRememberedPlaylist()
+void TForm1::saveRememberedPlaylist()
 {
     if (ListBox1->Items().Count() == 0)
         return;
     if (dialogs().confirm("Save the current Tunzellist?") != vcl::Answer::Yes)
         return;
-    const std::string path = RememberedPlaylistPath();
+    const std::string path = rememberedPlaylistPath();
     player::makeFoldersFor(path);
     ListBox1->Items().SaveToFile(path);
 }
 
-int TForm1::AppendSongs(const std::vector<std::string>& songs)
+int TForm1::appendSongs(const std::vector<std::string>& songs, From from)
 {
     for (const auto& song : songs) {
         if (std::optional<std::string> problem = player::entryProblem(song)) {
@@ -703,24 +751,28 @@ int TForm1::AppendSongs(const std::vector<std::string>& songs)
         items.Add(song);
         Mediaplayer1->SetEnabled(true);
     }
-    ShowSongCount();
+    showSongCount();
+    if (from == From::Outside)
+        applyPanelRule();
     return first;
 }
 
-void TForm1::ClearPlaylist()
+void TForm1::clearPlaylist()
 {
     ListBox1->Items().Clear();
     Panel1->setVisible(true);
-    ShowSongCount();
+    showSongCount();
 }
 
-void TForm1::LoadPlaylistFrom(const std::string& path)
+void TForm1::loadPlaylistFrom(const std::string& path, From from)
 {
     // Reading comes first, so a file that cannot be read leaves the list as it was. The count follows the
     // new list at once, so that it never shows (or reads out to a screen reader) the number of the old one;
     // the instructions panel keeps its own moments.
     ListBox1->Items().LoadFromFile(path);
-    ShowSongCount();
+    showSongCount();
+    if (from == From::Outside)
+        applyPanelRule();
 }
 
 void TForm1::ListBox1DblClick()
@@ -728,5 +780,56 @@ void TForm1::ListBox1DblClick()
     Mediaplayer1->Stop();
     ListBox1->Items().Delete(ListBox1->ItemIndex());
     repaint();
-    ShowSongCount();
+    showSongCount();
+}
+
+// --- The face -----------------------------------------------------------------------------------
+
+const std::vector<std::string>& TForm1::entries() const
+{
+    return ListBox1->Items().lines();
+}
+
+vcl::TMPModes TForm1::playState() const
+{
+    return Mediaplayer1 ? Mediaplayer1->Mode() : vcl::mpNotReady;
+}
+
+TForm1::Medium TForm1::medium() const
+{
+    if (playState() == vcl::mpNotReady)
+        return {};
+    const bool cd = Mediaplayer1->DeviceType() == vcl::dtCDAudio;
+    return {true, cd, cd ? std::string() : Mediaplayer1->FileName()};
+}
+
+media::Tags TForm1::mediumTags() const
+{
+    return Mediaplayer1 ? Mediaplayer1->MediumTags() : media::Tags{};
+}
+
+// A CD's position reads as track, minutes, seconds and frames; only a file's is a plain time.
+std::int64_t TForm1::positionMs() const
+{
+    const Medium now = medium();
+    return now.open && !now.cd ? Mediaplayer1->Position() : 0;
+}
+
+std::int64_t TForm1::lengthMs() const
+{
+    const Medium now = medium();
+    return now.open && !now.cd ? Mediaplayer1->Length() : 0;
+}
+
+double TForm1::volumeLevel() const
+{
+    const double range = tbGVolume->maximum() - tbGVolume->minimum();
+    return 1.0 - (tbGVolume->value() - tbGVolume->minimum()) / range;
+}
+
+bool TForm1::canStep() const
+{
+    if (!Mediaplayer1 || !Mediaplayer1->Enabled())
+        return false;
+    return Mediaplayer1->DeviceType() == vcl::dtCDAudio || ListBox1->Items().Count() > 0;
 }

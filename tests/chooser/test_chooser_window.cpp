@@ -69,7 +69,7 @@ protected:
     }
     void clickAdd() { QTest::mouseClick(chooser->AddButton1, Qt::LeftButton); }
     std::string chooserCount() const { return chooser->Label3->text().toStdString(); }
-    std::string mainCount() const { return form1->Label3->text().toStdString(); }
+    std::string mainCount() const { return ui(*form1).Label3->text().toStdString(); }
 
     FolderTree tree;
     TForm1* form1 = nullptr;
@@ -80,16 +80,16 @@ TEST_F(ChooserWindow, AddAppendsTheSelectedFilesFullPathAndSetsBothCounts)
 {
     show();
     select("b.mp3");
-    ASSERT_FALSE(form1->Mediaplayer1->Enabled());
+    ASSERT_FALSE(ui(*form1).Mediaplayer1->Enabled());
 
     clickAdd();
 
     EXPECT_EQ(entries(), (std::vector<std::string>{tree.path("Music/b.mp3")}));
     EXPECT_EQ(chooserCount(), "1");
     EXPECT_EQ(mainCount(), "1");
-    EXPECT_TRUE(form1->Mediaplayer1->Enabled());
+    EXPECT_TRUE(ui(*form1).Mediaplayer1->Enabled());
     // The instructions panel waits for the chooser to close.
-    EXPECT_TRUE(form1->Panel1->isVisibleTo(form1));
+    EXPECT_TRUE(ui(*form1).Panel1->isVisibleTo(form1));
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(ChooserWindow, AddWithNothingSelectedAppendsAnEmptyEntryAndCountsIt)
     EXPECT_EQ(entries(), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(chooserCount(), "2");
     EXPECT_EQ(mainCount(), "2");
-    EXPECT_TRUE(form1->Mediaplayer1->Enabled());
+    EXPECT_TRUE(ui(*form1).Mediaplayer1->Enabled());
 }
 
 TEST_F(ChooserWindow, ADoubleClickOnAFileAddsItAsAddDoes)
@@ -131,7 +131,7 @@ TEST_F(ChooserWindow, ADoubleClickOnAFileAddsItAsAddDoes)
     EXPECT_EQ(entries(), (std::vector<std::string>{tree.path("Music/a.wav")}));
     EXPECT_EQ(chooserCount(), "1");
     EXPECT_EQ(mainCount(), "1");
-    EXPECT_TRUE(form1->Mediaplayer1->Enabled());
+    EXPECT_TRUE(ui(*form1).Mediaplayer1->Enabled());
 }
 
 TEST_F(ChooserWindow, ANameThatIsNotUtf8IsAppendedWithItsExactBytes)
@@ -146,7 +146,7 @@ TEST_F(ChooserWindow, ANameThatIsNotUtf8IsAppendedWithItsExactBytes)
 
 TEST_F(ChooserWindow, ANameWithALineBreakIsRefusedWithAReportAndNothingChanges)
 {
-    form1->ListBox1->Items().Add("/earlier.mp3");
+    ui(*form1).ListBox1->Items().Add("/earlier.mp3");
     show();
     select("two\nlines.mp3");
     auto* files = chooser->FileListBox1;
@@ -159,18 +159,18 @@ TEST_F(ChooserWindow, ANameWithALineBreakIsRefusedWithAReportAndNothingChanges)
     EXPECT_EQ(dialogs.shown(), (std::vector<ShownBox>{refusal, refusal}));
     EXPECT_EQ(entries(), (std::vector<std::string>{"/earlier.mp3"}));
     EXPECT_EQ(chooserCount(), "");
-    EXPECT_FALSE(form1->Mediaplayer1->Enabled());
+    EXPECT_FALSE(ui(*form1).Mediaplayer1->Enabled());
     EXPECT_TRUE(chooser->isVisible());
 }
 
 TEST_F(ChooserWindow, ClearEmptiesThePlaylistShowsThePanelAndPlaybackGoesOn)
 {
     const std::string song1 = song("one.mp3");
-    form1->ListBox1->Items().Add(song1);
-    form1->ListBox1->Items().Add(song("two.mp3"));
-    form1->ApplyPanelRule();
+    ui(*form1).ListBox1->Items().Add(song1);
+    ui(*form1).ListBox1->Items().Add(song("two.mp3"));
+    form1->applyPanelRule();
     form1->BitBtn1Click();
-    ASSERT_EQ(form1->Mediaplayer1->Mode(), vcl::mpPlaying);
+    ASSERT_EQ(ui(*form1).Mediaplayer1->Mode(), vcl::mpPlaying);
     CurrentSong = 1;
     show();
 
@@ -179,10 +179,10 @@ TEST_F(ChooserWindow, ClearEmptiesThePlaylistShowsThePanelAndPlaybackGoesOn)
     EXPECT_TRUE(entries().empty());
     EXPECT_EQ(chooserCount(), "0");
     EXPECT_EQ(mainCount(), "0");
-    EXPECT_TRUE(form1->Panel1->isVisibleTo(form1));
-    EXPECT_EQ(form1->Mediaplayer1->Mode(), vcl::mpPlaying);
-    EXPECT_EQ(form1->Mediaplayer1->FileName(), song1);
-    EXPECT_TRUE(form1->Mediaplayer1->Enabled());
+    EXPECT_TRUE(ui(*form1).Panel1->isVisibleTo(form1));
+    EXPECT_EQ(ui(*form1).Mediaplayer1->Mode(), vcl::mpPlaying);
+    EXPECT_EQ(ui(*form1).Mediaplayer1->FileName(), song1);
+    EXPECT_TRUE(ui(*form1).Mediaplayer1->Enabled());
     EXPECT_EQ(CurrentSong, 1);
 }
 
@@ -202,21 +202,21 @@ TEST_P(ClosingTheChooser, AppliesThePanelRuleAndEndsTheModalShowing)
         EXPECT_EQ(QApplication::activeModalWidget(), chooser.get());
         select("b.mp3");
         clickAdd();
-        EXPECT_TRUE(form1->Panel1->isVisibleTo(form1));
+        EXPECT_TRUE(ui(*form1).Panel1->isVisibleTo(form1));
         closeCase.close(*chooser);
     });
     EXPECT_EQ(result, closeCase.result);
     EXPECT_FALSE(chooser->isVisible());
-    EXPECT_FALSE(form1->Panel1->isVisibleTo(form1));
+    EXPECT_FALSE(ui(*form1).Panel1->isVisibleTo(form1));
 
     // A CLEAR leaves it covered.
     result = showModalWhile([&] {
         QTest::mouseClick(chooser->ClearButton1, Qt::LeftButton);
-        form1->Panel1->setVisible(false);
+        ui(*form1).Panel1->setVisible(false);
         closeCase.close(*chooser);
     });
     EXPECT_EQ(result, closeCase.result);
-    EXPECT_TRUE(form1->Panel1->isVisibleTo(form1));
+    EXPECT_TRUE(ui(*form1).Panel1->isVisibleTo(form1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,7 +243,7 @@ class EnterKey : public ChooserWindow, public ::testing::WithParamInterface<Ente
 
 TEST_P(EnterKey, ClicksTheFocusedButtonOrElseDone)
 {
-    form1->ListBox1->Items().Add("/earlier.mp3");
+    ui(*form1).ListBox1->Items().Add("/earlier.mp3");
     show();
     select("b.mp3");
     QWidget* control = GetParam().control(*chooser);
@@ -287,7 +287,7 @@ TEST_F(ChooserWindow, EnterRightAfterTheFirstShowingClosesThroughDone)
 TEST_F(ChooserWindow, EscDoesNothingWhereverTheFocusIs)
 {
     show();
-    form1->Panel1->setVisible(false);
+    ui(*form1).Panel1->setVisible(false);
     for (QWidget* control : std::initializer_list<QWidget*>{chooser->DONE, chooser->FileListBox1,
                                                            chooser->DirectoryListBox1, chooser->FilterComboBox1}) {
         control->setFocus();
@@ -295,7 +295,7 @@ TEST_F(ChooserWindow, EscDoesNothingWhereverTheFocusIs)
         EXPECT_TRUE(chooser->isVisible());
     }
     // FormClose did not run: the panel rule was not applied.
-    EXPECT_FALSE(form1->Panel1->isVisibleTo(form1));
+    EXPECT_FALSE(ui(*form1).Panel1->isVisibleTo(form1));
 }
 
 TEST_F(ChooserWindow, ReopeningShowsEverythingAsItWasLeft)
@@ -313,7 +313,7 @@ TEST_F(ChooserWindow, ReopeningShowsEverythingAsItWasLeft)
     ASSERT_FALSE(chooser->isVisible());
 
     // Meanwhile the playlist changes and a file appears.
-    form1->ListBox1->Items().Clear();
+    ui(*form1).ListBox1->Items().Clear();
     tree.file("Music/Rock/new.mp3");
     show();
 

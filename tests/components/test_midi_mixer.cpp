@@ -436,10 +436,10 @@ TEST_F(MidiMixerTest, AFailedReadOnANoticeReachesTheDefaultReportAndTheWindowGoe
 
     sim.inject(SimulatedMixer::GetControlDetails, MMSYSERR_NOERROR);
     sim.values(kOutVolume) = {8, 9};
-    EXPECT_EQ(mm->WindowHandle().send(MM_MIXM_CONTROL_CHANGE, 0, kOutVolume), 0);
+    EXPECT_EQ(mm->windowHandle().send(MM_MIXM_CONTROL_CHANGE, 0, kOutVolume), 0);
     EXPECT_EQ(events, 1);
     EXPECT_EQ(mm->Value(mcOutputVolume), (TMixerValue{8, 9}));
-    EXPECT_EQ(mm->WindowHandle().send(0x0010, 0, 0), 0);  // any other message gets the default answer
+    EXPECT_EQ(mm->windowHandle().send(0x0010, 0, 0), 0);  // any other message gets the default answer
 }
 
 TEST_F(MidiMixerTest, SettingActiveToItsValueDoesNothing)

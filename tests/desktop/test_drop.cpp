@@ -74,9 +74,9 @@ TEST_F(DropTest, TwoFilesAndAFolderJoinThePlaylistAsADDAddsThemWithoutPlaying)
 
     const std::vector<std::string> expected = {first, x, path("album/01 one.mp3"), path("album/02 two.mp3"), y};
     EXPECT_EQ(entries(), expected);
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("5"));
-    EXPECT_FALSE(form.Panel1->isVisible());
-    EXPECT_TRUE(form.Mediaplayer1->Enabled());
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("5"));
+    EXPECT_FALSE(ui(form).Panel1->isVisible());
+    EXPECT_TRUE(ui(form).Mediaplayer1->Enabled());
     EXPECT_TRUE(device->log().empty()) << "nothing starts";
     EXPECT_TRUE(dialogs.shown().empty());
 }
@@ -97,7 +97,7 @@ TEST_F(DropTest, TodaysKindsAndAnotherPlayersPlaylistJoinThePlaylist)
     const std::vector<std::string> expected = {path("album/1.flac"), path("album/2.ogg"), path("album/3.opus"),
                                                path("album/4.m4a"), first, path("album/3.opus")};
     EXPECT_EQ(entries(), expected);
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("6"));
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("6"));
     EXPECT_TRUE(device->log().empty()) << "nothing starts";
     EXPECT_TRUE(dialogs.shown().empty());
 }
@@ -133,7 +133,7 @@ TEST_F(DropTest, AnythingButLocalFilesIsRefused)
     EXPECT_FALSE(dragOver(form, *onlyMove, Qt::MoveAction)) << "a move would let the file manager delete the file";
 
     EXPECT_TRUE(entries().empty());
-    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_TRUE(ui(form).Panel1->isVisible());
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
@@ -164,7 +164,7 @@ TEST_F(DropTest, ADroppedPlaylistGivesItsEntriesAndTheListIsKept)
 
     const std::vector<std::string> expected = {first, x, "/music/one.mp3", "/music/two.mp3", y};
     EXPECT_EQ(entries(), expected);
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("5"));
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("5"));
     EXPECT_TRUE(device->log().empty()) << "nothing starts";
     EXPECT_TRUE(dialogs.shown().empty());
 }

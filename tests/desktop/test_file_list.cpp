@@ -145,4 +145,23 @@ TEST(FileNames, OnlyLocalFileAddressesGiveFileNamesWithTheirBytes)
         EXPECT_EQ(desktop::localFileOf(QUrl(QString::fromLatin1(c.address))), c.file) << c.address;
 }
 
+TEST(FileNames, AnEntrysAddressGivesTheEntryBackWhateverItsBytes)
+{
+    const struct {
+        std::string entry;
+        const char* address;
+    } cases[] = {
+        {"/music/a b.mp3", "file:///music/a%20b.mp3"},
+        {"/music/caf\xE9.wav", "file:///music/caf%E9.wav"},  // not UTF-8
+        {"/music/caf\xC3\xA9.wav", "file:///music/caf%C3%A9.wav"},
+        {"/music/#?%[];&+.wav", "file:///music/%23%3F%25%5B%5D%3B%26%2B.wav"},
+        {"/music/~a_b-c.mp3", "file:///music/~a_b-c.mp3"},
+    };
+    for (const auto& c : cases) {
+        const QString address = desktop::playlistEntryUrl(c.entry);
+        EXPECT_EQ(address.toStdString(), c.address);
+        EXPECT_EQ(desktop::localFileOf(QUrl(address, QUrl::StrictMode)), c.entry) << c.address;
+    }
+}
+
 }  // namespace

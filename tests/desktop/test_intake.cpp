@@ -20,11 +20,11 @@ TEST_F(MainWindowTest, TakenFilesAreAppendedCountedAndUncoverTheList)
     EXPECT_EQ(desktop::takeIntoPlaylist(form, {a, b}), 0);
 
     EXPECT_EQ(entries(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("2"));
-    EXPECT_FALSE(form.Panel1->isVisible());
-    EXPECT_TRUE(form.Mediaplayer1->Enabled());
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("2"));
+    EXPECT_FALSE(ui(form).Panel1->isVisible());
+    EXPECT_TRUE(ui(form).Mediaplayer1->Enabled());
     EXPECT_EQ(desktop::takeIntoPlaylist(form, {}), -1);
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("2"));
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("2"));
 }
 
 TEST_F(MainWindowTest, APlaylistFileReplacesTheListAsTheOpenCommandDoes)
@@ -39,7 +39,7 @@ TEST_F(MainWindowTest, APlaylistFileReplacesTheListAsTheOpenCommandDoes)
 
     EXPECT_EQ(desktop::takeIntoPlaylist(form, {path("party.msl"), c}), 2);
     EXPECT_EQ(entries(), (std::vector<std::string>{"/music/one.mp3", "/music/two.mp3", c}));
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("3"));
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("3"));
 
     // One that cannot be read is reported, and the list is left as it was.
     EXPECT_EQ(desktop::takeIntoPlaylist(form, {path("missing.msl")}), -1);
@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, APlaylistFileTakenForItsEntriesAppendsThemAndKeepsTheList
     EXPECT_EQ(desktop::takeIntoPlaylist(form, {path("party.msl"), c}, append), 1);
     EXPECT_EQ(entries(), (std::vector<std::string>{a, "/music/one.mp3", "", "/music/two.mp3", c}))
         << "read as the Open command reads it, blank line included";
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("5"));
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("5"));
 
     // One that cannot be read is reported and adds nothing; the rest is still taken.
     EXPECT_EQ(desktop::takeIntoPlaylist(form, {path("missing.msl"), a}, append), 5);
@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, TakeAndPlayPlaysTheFirstAppendedAndTheListGoesOnFromIt)
     const std::string b = song("b.mp3");
     const std::string c = song("c.mp3");
     TForm1& form = createWith({a});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     device->clearLog();
 
     desktop::takeAndPlay(form, {b, c});
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, TakeAndPlayPlaysTheFirstAppendedAndTheListGoesOnFromIt)
     EXPECT_EQ(CurrentSong, 1);
     EXPECT_EQ(selected(), 1);
     EXPECT_TRUE(timerOn());
-    form.BitBtn3->click();
+    ui(form).BitBtn3->click();
     EXPECT_EQ(device->openName(), c);
 }
 

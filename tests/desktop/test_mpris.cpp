@@ -6,7 +6,7 @@
 #include "desktop/PlayerRemote.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
-#include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -79,16 +79,16 @@ TEST_P(Requests, GoThroughTheWindowsOwnHandlers)
     TForm1& form = serve(songs);
     const std::string from = c.from;
     if (from == "added")
-        form.Mediaplayer1->SetEnabled(true);
+        ui(form).Mediaplayer1->SetEnabled(true);
     else if (from != "nothing") {
-        form.ListBox1->SetItemIndex(1);
-        form.Button1->click();  // b.mp3 plays
+        ui(form).ListBox1->SetItemIndex(1);
+        ui(form).Button1->click();  // b.mp3 plays
         device->advance(5000);
     }
     if (from == "paused")
         form.PlayPause1Click();
     if (from == "stopped")
-        form.BitBtn2->click();
+        ui(form).BitBtn2->click();
     device->clearLog();
 
     const QDBusMessage reply = callPlayer(QString::fromLatin1(c.method));
@@ -132,7 +132,7 @@ TEST_F(BusTest, PreviousFromTheFirstEntryPlaysTheLastAndPlayGoesOnFromThere)
 {
     const std::vector<std::string> songs = {song("a.mp3"), song("b.mp3"), song("c.mp3")};
     TForm1& form = serve(songs);
-    form.BitBtn1->click();  // a.mp3
+    ui(form).BitBtn1->click();  // a.mp3
 
     callPlayer(QStringLiteral("Previous"));
     EXPECT_EQ(device->openName(), songs[2]);
@@ -147,8 +147,8 @@ TEST_F(BusTest, PreviousOnACdGoesBackATrackAsTheStripDoes)
 {
     device->insertCD({60000, 60000, 60000});
     TForm1& form = serve({song("a.mp3")});
-    form.BitBtn4->click();
-    form.BitBtn3->click();  // track 2
+    ui(form).BitBtn4->click();
+    ui(form).BitBtn3->click();  // track 2
     device->clearLog();
 
     callPlayer(QStringLiteral("Previous"));
@@ -181,7 +181,7 @@ TEST_F(BusTest, AButtonPressIsToldWithTheSongsMetadata)
     EXPECT_TRUE(asMap(playerProperty(QStringLiteral("Metadata"))).isEmpty());
     recorder.clear();
 
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     settleBus();
 
     ASSERT_EQ(recorder.changes.size(), 1u) << "one change told for one press";
@@ -200,7 +200,7 @@ TEST_F(BusTest, AButtonPressIsToldWithTheSongsMetadata)
 
     // A song without tags is named by its file; a name with a blank is escaped in its address.
     recorder.clear();
-    form.BitBtn3->click();
+    ui(form).BitBtn3->click();
     settleBus();
     ASSERT_EQ(recorder.changes.size(), 1u);
     const QVariantMap next = asMap(recorder.changes.front().value(QStringLiteral("Metadata")));
@@ -216,7 +216,7 @@ TEST_F(BusTest, TheTimersNextAndARemotesPauseAreTold)
     const std::string a = song("a.mp3", 3000);
     const std::string b = song("b.mp3");
     TForm1& form = serve({a, b});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     settleBus();
     recorder.clear();
 
@@ -233,7 +233,7 @@ TEST_F(BusTest, TheTimersNextAndARemotesPauseAreTold)
     EXPECT_EQ(recorder.valuesOf(QStringLiteral("PlaybackStatus")), std::vector<QVariant>{QStringLiteral("Paused")});
     // The tray menu's Pause is the same handler; resuming from it is told as well.
     recorder.clear();
-    form.PopupMenu1->actions()[1]->trigger();
+    ui(form).PopupMenu1->actions()[1]->trigger();
     settleBus();
     EXPECT_EQ(recorder.valuesOf(QStringLiteral("PlaybackStatus")), std::vector<QVariant>{QStringLiteral("Playing")});
 }
@@ -249,7 +249,7 @@ TEST_F(BusTest, TheEndOfASongThatNothingWaitsForIsToldWhenItComes)
     recorder.clear();
 
     device->advance(400);  // the device has reached the end; no handler has run
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.valuesOf(QStringLiteral("PlaybackStatus")).empty(); }, 3000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !recorder.valuesOf(QStringLiteral("PlaybackStatus")).empty(); }, 3000));
     EXPECT_EQ(recorder.valuesOf(QStringLiteral("PlaybackStatus")), std::vector<QVariant>{QStringLiteral("Stopped")});
 }
 
@@ -260,8 +260,8 @@ TEST_F(BusTest, ThePlaylistsFirstSongTellsThatNextAndPlayBecamePossible)
     EXPECT_EQ(playerProperty(QStringLiteral("CanGoNext")), false);
     recorder.clear();
 
-    form.ListBox1->Items().Add(song("a.mp3"));
-    form.Mediaplayer1->SetEnabled(true);  // as the chooser's ADD does
+    ui(form).ListBox1->Items().Add(song("a.mp3"));
+    ui(form).Mediaplayer1->SetEnabled(true);  // as the chooser's ADD does
     settleBus();
 
     ASSERT_EQ(recorder.changes.size(), 1u);
@@ -285,14 +285,14 @@ TEST_F(BusTest, VolumeMovesTheSliderWhoseHandlerSetsTheMixer)
         mixer.clearLog();
         const QDBusMessage reply = setPlayerProperty(QStringLiteral("Volume"), c.volume);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.volume;
-        EXPECT_EQ(form.tbGVolume->value(), c.slider) << c.volume;
+        EXPECT_EQ(ui(form).tbGVolume->value(), c.slider) << c.volume;
         const std::uint32_t written = static_cast<std::uint32_t>(65535 - c.slider);
         EXPECT_EQ(mixer.values(simulated::kOutVolume), (std::vector<std::uint32_t>{written, written})) << c.volume;
         EXPECT_FALSE(mixer.log().empty()) << "written even where the slider stays: " << c.volume;
     }
 
     recorder.clear();
-    form.tbGVolume->setValue(65535 / 2);  // the user moves the slider
+    ui(form).tbGVolume->setValue(65535 / 2);  // the user moves the slider
     settleBus();
     const auto told = recorder.valuesOf(QStringLiteral("Volume"));
     ASSERT_EQ(told.size(), 1u);
@@ -306,7 +306,7 @@ TEST_F(BusTest, SeekAndSetPositionMoveTheSongAndAreTold)
     const std::string a = song("a.mp3", 60000);
     const std::string b = song("b.mp3");
     TForm1& form = serve({a, b});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     device->advance(10000);
     EXPECT_EQ(playerProperty(QStringLiteral("Position")).toLongLong(), 10000000);
 
@@ -336,12 +336,12 @@ TEST_F(BusTest, SeekAndSetPositionMoveTheSongAndAreTold)
 TEST_F(BusTest, AJumpMadeOnTheStripIsToldAsASeek)
 {
     TForm1& form = serve({song("a.mp3", 60000)});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     device->advance(20000);
     settleBus();
     recorder.clear();
 
-    form.Mediaplayer1->button(vcl::btPrev)->click();  // back to the start
+    ui(form).Mediaplayer1->button(vcl::btPrev)->click();  // back to the start
     settleBus();
 
     EXPECT_EQ(recorder.seeks, std::vector<qlonglong>{0});
@@ -351,7 +351,7 @@ TEST_F(BusTest, ACdHasNoPlaceToSeek)
 {
     device->insertCD({60000, 60000});
     TForm1& form = serve();
-    form.BitBtn4->click();
+    ui(form).BitBtn4->click();
     settleBus();
     EXPECT_EQ(playerProperty(QStringLiteral("CanSeek")), false);
     EXPECT_EQ(playerProperty(QStringLiteral("Position")).toLongLong(), 0);
@@ -377,8 +377,8 @@ TEST_F(BusTest, OpenUriAppendsALocalFileAndPlaysIt)
     EXPECT_EQ(entries(), (std::vector<std::string>{a, c}));
     EXPECT_EQ(device->openName(), c);
     EXPECT_EQ(device->mode(), media::Mode::Playing);
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("2"));
-    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("2"));
+    EXPECT_FALSE(ui(form).Panel1->isVisible());
 }
 
 TEST_F(BusTest, OpenUriOfAnotherPlayersPlaylistAppendsItsFilesAndPlaysTheFirst)
@@ -445,7 +445,7 @@ TEST_F(BusTest, QuitAsksTheQuitQuestionThenEnds)
     EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"Save the current Tunzellist?"});
     EXPECT_TRUE(application.terminated());
-    EXPECT_TRUE(mainWindow->Quitting());
+    EXPECT_TRUE(mainWindow->quitting());
 }
 
 }  // namespace
@@ -556,7 +556,7 @@ TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"})
         songs.push_back(song(name));
     TForm1& form = serve(songs);
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     device->clearLog();
     const auto opened = [&] { return std::ranges::count_if(device->log(), [](const std::string& line) {
                                   return line.starts_with("openFile ");
@@ -606,7 +606,7 @@ TEST_F(MainWindowTest, VolumesAskedFasterThanTheyAreSetLeaveOnlyTheLastOneToWait
     desktop::PlayerRemote remote;
     remote.attach(form);
     remote.setVolume(0.5);
-    ASSERT_TRUE(testsupport::waitFor([&] { return form.tbGVolume->value() == 32768; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return ui(form).tbGVolume->value() == 32768; }));
     mixer.clearLog();
     remote.setVolume(0.5);
     ASSERT_TRUE(testsupport::waitFor([&] { return !mixer.log().empty(); }));
@@ -616,8 +616,34 @@ TEST_F(MainWindowTest, VolumesAskedFasterThanTheyAreSetLeaveOnlyTheLastOneToWait
     // A slider dragged on a panel, or a faulty client: many before the loop comes round once.
     for (int i = 0; i < 1000; ++i)
         remote.setVolume(i % 2 == 0 ? 0.75 : 0.25);
-    ASSERT_TRUE(testsupport::waitFor([&] { return form.tbGVolume->value() == 49151; })) << "the last one wins";
+    ASSERT_TRUE(testsupport::waitFor([&] { return ui(form).tbGVolume->value() == 49151; })) << "the last one wins";
     settle();  // nothing more happens
 
     EXPECT_EQ(mixer.log().size(), oneWrite) << "one write, not one a request";
+}
+
+// The remote listens to the window's signals and takes nobody's place: two of them both hear a change.
+TEST_F(MainWindowTest, RemotesHearTheWindowWithoutTakingEachOthersPlace)
+{
+    TForm1& form = createWith({song("a.mp3")});
+    desktop::PlayerRemote first;
+    desktop::PlayerRemote second;
+    std::vector<QVariantMap> firstHeard;
+    std::vector<QVariantMap> secondHeard;
+    QObject::connect(&first, &desktop::PlayerRemote::propertiesChanged,
+                     [&](const QVariantMap& changed) { firstHeard.push_back(changed); });
+    QObject::connect(&second, &desktop::PlayerRemote::propertiesChanged,
+                     [&](const QVariantMap& changed) { secondHeard.push_back(changed); });
+    first.attach(form);
+    second.attach(form);
+    firstHeard.clear();
+    secondHeard.clear();
+
+    ui(form).BitBtn1->click();
+    settle();
+
+    for (const auto* heard : {&firstHeard, &secondHeard}) {
+        ASSERT_EQ(heard->size(), 1u);
+        EXPECT_EQ(heard->front().value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    }
 }

@@ -3,26 +3,11 @@
 
 #include "support/Isolated.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace mediatest {
-
-// Polls the device the way the player's timer does; the bound only keeps a broken device from hanging.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // A type-0 standard MIDI file playing the notes one after another, each a quarter note at 120 bpm.
 std::string midiFileBytes(const std::vector<int>& notes);

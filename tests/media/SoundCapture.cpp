@@ -2,6 +2,7 @@
 #include "media/SoundCapture.h"
 
 #include "media/MediaFixtures.h"
+#include "support/Wait.h"
 
 #include <QFileInfo>
 
@@ -32,7 +33,7 @@ SoundCapture::SoundCapture(std::string file) : file_(std::move(file))
                      QString::fromStdString(file_)});
     // The recorder hears nothing until its stream is connected, and the server then lists it.
     const QString stream = QStringLiteral("application.process.id = \"%1\"");
-    started_ = recorder_.waitForStarted() && waitFor([&] {
+    started_ = recorder_.waitForStarted() && testsupport::waitFor([&] {
                    return runText(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")})
                        .contains(stream.arg(recorder_.processId()));
                });
@@ -52,7 +53,7 @@ double SoundCapture::stopAndMeasure()
     // goes on until the file holds a further 300 ms, however slowly the recorder runs.
     constexpr qint64 kBytesPerSecond = 44100 * 2 * 2;
     const qint64 until = QFileInfo(QString::fromStdString(file_)).size() + kBytesPerSecond * 3 / 10;
-    waitFor([&] { return QFileInfo(QString::fromStdString(file_)).size() >= until; });
+    testsupport::waitFor([&] { return QFileInfo(QString::fromStdString(file_)).size() >= until; });
     recorder_.terminate();
     recorder_.waitForFinished(5000);
     QProcess stat;

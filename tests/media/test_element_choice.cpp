@@ -3,22 +3,20 @@
 // Each case runs in a fresh child process, so that nothing loaded for an earlier medium counts.
 #include "media/MediaFixtures.h"
 #include "platform/media/GstMediaDevice.h"
+#include "support/Wait.h"
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using media::GstMediaDevice;
 using media::Mode;
 using mediatest::fixture;
 using mediatest::kFakeOutput;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,9 +34,7 @@ void playAWhile(GstMediaDevice& device, const std::string& file)
 {
     device.openFile(fixture(file));
     device.play();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (device.positionMs() < 300 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    testsupport::waitFor([&] { return device.positionMs() >= 300; });
     ASSERT_GE(device.positionMs(), 300) << file << " does not play";
 }
 
@@ -114,9 +110,7 @@ TEST(DedicatedDecoderMissing, TheMediumPlaysThroughWhatGStreamerOffers)
     EXPECT_GE(device.lengthMs(), 1990);
     EXPECT_LE(device.lengthMs(), 2100);
     device.play();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (device.mode() == Mode::Playing && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    testsupport::waitFor([&] { return device.mode() != Mode::Playing; });
     EXPECT_EQ(device.mode(), Mode::Stopped);
     EXPECT_EQ(device.positionMs(), device.lengthMs());
     EXPECT_FALSE(loaded("libgstmpg123.so"));

@@ -2,6 +2,7 @@
 #include "support/Isolated.h"
 #include "media/MediaFixtures.h"
 #include "media/SoundCapture.h"
+#include "support/Wait.h"
 #include "platform/media/GstMediaDevice.h"
 #include "platform/vcl/MediaPlayer.h"
 
@@ -29,7 +30,7 @@ using media::Mode;
 using mediatest::fixture;
 using mediatest::kFakeOutput;
 using mediatest::MediaFixtures;
-using mediatest::waitFor;
+using testsupport::waitFor;
 using namespace std::chrono_literals;
 
 namespace {
@@ -450,7 +451,7 @@ TEST_P(AudioCDSeek, MovesToThatPlaceOnTheDiscAndPlaysOnFromIt)
     EXPECT_TRUE(waitFor([&] { return device.positionMs() >= target + 150; }));
     // Played on from there, the disc ends after the remaining time, not a whole disc later.
     ASSERT_TRUE(waitFor([&] { return device.mode() == Mode::Stopped; },
-                        std::chrono::milliseconds(MediaFixtures::kTracks * kTrackMs - target + 2000)));
+                        static_cast<int>(MediaFixtures::kTracks * kTrackMs - target + 2000)));
     EXPECT_EQ(device.positionMs(), device.lengthMs());
 }
 

@@ -1,6 +1,7 @@
 // The media device as the program gets it: from the module, found beside the program or where it is
 // installed, and a readable error when the module is missing or is not ours.
 #include "media/MediaFixtures.h"
+#include "support/Wait.h"
 #include "platform/media/GstMediaModule.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ TEST(GstMediaModule, TheBuiltModuleMakesADeviceThatPlays)
     EXPECT_EQ(device->lengthMs(), 2000);
     device->play();
     EXPECT_EQ(device->mode(), media::Mode::Playing);
-    EXPECT_TRUE(mediatest::waitFor([&] { return device->positionMs() > 0; })) << "the position stays at 0";
+    EXPECT_TRUE(testsupport::waitFor([&] { return device->positionMs() > 0; })) << "the position stays at 0";
     device->close();
     EXPECT_FALSE(device->isOpen());
     // Loaded once, it serves again.

@@ -7,18 +7,18 @@
 #include "fakes/ScriptedOpenDialog.h"
 #include "platform/mixer/AlsaMixer.h"
 #include "platform/vcl/Application.h"
+#include "player/MainWindowControls.h"
 #include "player/Unit1.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@
 #include <vector>
 
 using namespace mixer;
+using testsupport::waitFor;
 
 namespace {
 
@@ -71,18 +72,6 @@ std::vector<long> sinkVolume(const std::string& sink = "@DEFAULT_SINK@", const s
     for (auto it = std::sregex_iterator(text.begin(), text.end(), channel); it != std::sregex_iterator(); ++it)
         volumes.push_back(std::stol((*it)[2]));
     return volumes;
-}
-
-template <class Done>
-bool pumpUntil(Done done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return done();
 }
 
 long serverUnits(std::int32_t presented)
@@ -140,7 +129,7 @@ public:
         socket_ = "unix:" + (runtime + QStringLiteral("/pulse/native")).toStdString();
         previous_ = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
         answering_ = server_.waitForStarted()
-            && pumpUntil([&] { return std::system((pactl() + " info >/dev/null 2>&1").c_str()) == 0; });
+            && waitFor([&] { return std::system((pactl() + " info >/dev/null 2>&1").c_str()) == 0; });
         setenv("PULSE_SERVER", socket_.c_str(), 1);
     }
     ~PrivateServer()
@@ -265,7 +254,7 @@ TEST_F(AlsaMixerTest, WritingTheSpeakerVolumeSetsTheDefaultSinksVolumePerChannel
         SCOPED_TRACE(value.Left);
         mm.SetValue(mcOutputVolume, value);
         const std::vector<long> expected{serverUnits(value.Left), serverUnits(value.Right)};
-        EXPECT_TRUE(pumpUntil([&] { return sinkVolume() == expected; }))
+        EXPECT_TRUE(waitFor([&] { return sinkVolume() == expected; }))
             << "pactl reports " << run("pactl get-sink-volume @DEFAULT_SINK@");
     }
     mm.SetValue(mcOutputVolume, before);
@@ -281,9 +270,9 @@ TEST_F(AlsaMixerTest, TheMainWindowsSliderSetsTheSinksVolumeOnBothChannels)
 
     for (const int position : {0, 40000, 65535, 6400}) {
         SCOPED_TRACE(position);
-        form.tbGVolume->setValue(position);
+        ui(form).tbGVolume->setValue(position);
         const long expected = serverUnits(65535 - position);
-        EXPECT_TRUE(pumpUntil([&] { return sinkVolume() == std::vector<long>{expected, expected}; }))
+        EXPECT_TRUE(waitFor([&] { return sinkVolume() == std::vector<long>{expected, expected}; }))
             << "pactl reports " << run("pactl get-sink-volume @DEFAULT_SINK@");
     }
     EXPECT_TRUE(window.dialogs.shown().empty());
@@ -307,18 +296,18 @@ TEST_F(AlsaMixerTest, AChangeMadeWithPactlArrivesAsANoticeWithTheNewValue)
     ASSERT_EQ(std::system(wasAt30 ? "pactl set-sink-volume @DEFAULT_SINK@ 40%"
                                   : "pactl set-sink-volume @DEFAULT_SINK@ 30%"),
               0);
-    ASSERT_TRUE(pumpUntil([&] { return saw(mcOutputVolume); }));
+    ASSERT_TRUE(waitFor([&] { return saw(mcOutputVolume); }));
     const long units = sinkVolume().at(0);
     EXPECT_NEAR(mm.Value(mcOutputVolume).Left, static_cast<double>(units) * 65535.0 / 65536.0, 1.0);
     EXPECT_EQ(mm.Value(mcOutputVolume).Left, mm.Value(mcOutputVolume).Right);
 
     ASSERT_EQ(std::system("pactl set-sink-mute @DEFAULT_SINK@ 1"), 0);
-    ASSERT_TRUE(pumpUntil([&] { return saw(mcOutputMute); }));
+    ASSERT_TRUE(waitFor([&] { return saw(mcOutputMute); }));
     EXPECT_EQ(mm.Value(mcOutputMute), (TMixerValue{1, 1}));
 
     seen.clear();
     ASSERT_EQ(std::system("pactl set-sink-mute @DEFAULT_SINK@ 0"), 0);
-    ASSERT_TRUE(pumpUntil([&] { return saw(mcOutputMute); }));
+    ASSERT_TRUE(waitFor([&] { return saw(mcOutputMute); }));
     EXPECT_EQ(mm.Value(mcOutputMute), (TMixerValue{0, 0}));
     EXPECT_FALSE(saw(mcOutputVolume));  // only what changed is announced
     std::system("pactl set-sink-volume @DEFAULT_SINK@ 100%");
@@ -339,13 +328,13 @@ TEST_F(AlsaMixerTest, TheDefaultMixerOpenedAheadServesTheFirstOpenFullyAndLaterO
     };
 
     first.mm.SetValue(mcOutputVolume, {20000, 20000});
-    EXPECT_TRUE(pumpUntil([&] { return sinkVolume() == std::vector<long>{serverUnits(20000), serverUnits(20000)}; }));
-    EXPECT_TRUE(pumpUntil([&] { return heard(&second.mm); })) << "the other handle hears the write";
+    EXPECT_TRUE(waitFor([&] { return sinkVolume() == std::vector<long>{serverUnits(20000), serverUnits(20000)}; }));
+    EXPECT_TRUE(waitFor([&] { return heard(&second.mm); })) << "the other handle hears the write";
     EXPECT_EQ(second.mm.Value(mcOutputVolume), (TMixerValue{20000, 20000}));
 
     seen.clear();
     ASSERT_EQ(std::system("pactl set-sink-volume @DEFAULT_SINK@ 45%"), 0);
-    EXPECT_TRUE(pumpUntil([&] { return heard(&first.mm) && heard(&second.mm); }))
+    EXPECT_TRUE(waitFor([&] { return heard(&first.mm) && heard(&second.mm); }))
         << "both handles listen to the server's changes";
     EXPECT_EQ(first.mm.Value(mcOutputVolume), second.mm.Value(mcOutputVolume));
     first.mm.SetValue(mcOutputVolume, before);
@@ -423,17 +412,17 @@ TEST_F(AlsaMixerTest, TheSliderFollowsTheDefaultOutputWhenItChangesWhileTheProgr
     MainWindowOnAlsa window(alsa);
     TForm1& form = window.form;
     std::vector<TMixerControlType> notices;
-    form.MidiMixer1->SetOnControlChange([&](TMidiMixer*, TMixerControlType control) { notices.push_back(control); });
+    ui(form).MidiMixer1->SetOnControlChange([&](TMidiMixer*, TMixerControlType control) { notices.push_back(control); });
     const std::vector<long> speakersVolume = sinkVolume(speakers);
 
     headset.makeDefault();  // the headset plugged in: the desktop's sound goes there now
-    ASSERT_TRUE(pumpUntil([&] { return !notices.empty(); })) << "no word of the new output";
+    ASSERT_TRUE(waitFor([&] { return !notices.empty(); })) << "no word of the new output";
     EXPECT_EQ(notices.front(), mcOutputVolume);
-    EXPECT_NEAR(form.MidiMixer1->Value(mcOutputVolume).Left, 45875 * 65535.0 / 65536.0, 1.0);  // the headset's 70 %
+    EXPECT_NEAR(ui(form).MidiMixer1->Value(mcOutputVolume).Left, 45875 * 65535.0 / 65536.0, 1.0);  // the headset's 70 %
 
-    form.tbGVolume->setValue(20000);
+    ui(form).tbGVolume->setValue(20000);
     const long expected = serverUnits(65535 - 20000);
-    EXPECT_TRUE(pumpUntil([&] { return sinkVolume("vivarido_headset") == std::vector<long>{expected, expected}; }))
+    EXPECT_TRUE(waitFor([&] { return sinkVolume("vivarido_headset") == std::vector<long>{expected, expected}; }))
         << "the headset is at " << run("pactl get-sink-volume vivarido_headset");
     EXPECT_EQ(sinkVolume(speakers), speakersVolume) << "the speakers nobody listens to were changed";
     EXPECT_TRUE(window.dialogs.shown().empty());
@@ -448,7 +437,7 @@ TEST_F(AlsaMixerTest, AWriteToAnOutputThatWentAwayFailsUntilAnotherOneComes)
 
     ASSERT_EQ(server.command("unload-module module-null-sink"), 0);  // the only output unplugged
     std::string failure;
-    const bool failed = pumpUntil([&] {
+    const bool failed = waitFor([&] {
         try {
             mm.SetValue(mcOutputVolume, {31000, 31000});
         } catch (const EMMError& error) {
@@ -462,7 +451,7 @@ TEST_F(AlsaMixerTest, AWriteToAnOutputThatWentAwayFailsUntilAnotherOneComes)
     ASSERT_EQ(server.command("load-module module-null-sink sink_name=replugged >/dev/null"), 0);
     ASSERT_EQ(server.command("set-default-sink replugged"), 0);
     const long expected = serverUnits(12345);
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(waitFor([&] {
         try {
             mm.SetValue(mcOutputVolume, {12345, 12345});
         } catch (const EMMError&) {
@@ -482,17 +471,17 @@ TEST_F(AlsaMixerTest, OnASurroundOutputEveryChannelFollowsTheSliderAndEachSideIt
     MainWindowOnAlsa window(alsa);
     TForm1& form = window.form;
 
-    form.tbGVolume->setValue(40000);
+    ui(form).tbGVolume->setValue(40000);
     const long level = serverUnits(65535 - 40000);
     // front-left, front-right, rear-left, rear-right, front-center, lfe
-    EXPECT_TRUE(pumpUntil([&] { return sinkVolume("vivarido_surround") == std::vector<long>(6, level); }))
+    EXPECT_TRUE(waitFor([&] { return sinkVolume("vivarido_surround") == std::vector<long>(6, level); }))
         << run("pactl get-sink-volume vivarido_surround");
 
-    form.MidiMixer1->SetValue(mcOutputVolume, {20000, 40000});
+    ui(form).MidiMixer1->SetValue(mcOutputVolume, {20000, 40000});
     const long left = serverUnits(20000);
     const long right = serverUnits(40000);
     const long middle = serverUnits(30000);
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(waitFor([&] {
         return sinkVolume("vivarido_surround") == std::vector<long>{left, right, left, right, middle, middle};
     })) << run("pactl get-sink-volume vivarido_surround");
     EXPECT_TRUE(window.dialogs.shown().empty());

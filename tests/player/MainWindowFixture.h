@@ -11,6 +11,7 @@
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
 #include "platform/vcl/Timer.h"
+#include "player/MainWindowControls.h"
 #include "player/Unit1.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,8 @@
 // the window as the window system sends them.
 inline QPoint entryPoint(TForm1& form, int row)
 {
-    const QRect entry = form.ListBox1->visualRect(form.ListBox1->model()->index(row, 0));
-    return form.ListBox1->viewport()->mapTo(&form, entry.center());
+    const QRect entry = ui(form).ListBox1->visualRect(ui(form).ListBox1->model()->index(row, 0));
+    return ui(form).ListBox1->viewport()->mapTo(&form, entry.center());
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -78,23 +79,30 @@ public:
         std::unique_ptr<media::MediaDevice> used =
             realDevice ? std::move(realDevice) : std::unique_ptr<media::MediaDevice>(std::move(ownedDevice));
         mainWindow = std::make_unique<TForm1>(
-            MainWindowServices{std::move(used), &openDialog, &trayShell, &mixer,
-                               program.empty() ? path("vivarido") : program});
+            MainWindowServices{std::move(used), &openDialog, shell, &mixer, program.empty() ? path("vivarido") : program});
         return *mainWindow;
+    }
+    // For a test that makes the main window again: the next one gets a scripted device of its own, which song()
+    // and brokenSong() then script.
+    void dropWindow()
+    {
+        mainWindow.reset();
+        ownedDevice = std::make_unique<ScriptedMediaDevice>();
+        device = ownedDevice.get();
     }
     TForm1& createWith(const std::vector<std::string>& entries)
     {
         create();
         for (const auto& entry : entries)
-            mainWindow->ListBox1->Items().Add(entry);
+            ui(*mainWindow).ListBox1->Items().Add(entry);
         // The instructions panel uncovers the list, as the chooser's DONE would.
-        mainWindow->ApplyPanelRule();
+        mainWindow->applyPanelRule();
         return *mainWindow;
     }
 
-    std::vector<std::string> entries() const { return mainWindow->ListBox1->Items().lines(); }
-    int selected() const { return mainWindow->ListBox1->ItemIndex(); }
-    bool timerOn() const { return mainWindow->Timer1->Enabled(); }
+    std::vector<std::string> entries() const { return ui(*mainWindow).ListBox1->Items().lines(); }
+    int selected() const { return ui(*mainWindow).ListBox1->ItemIndex(); }
+    bool timerOn() const { return ui(*mainWindow).Timer1->Enabled(); }
     // Runs what the handlers queued, as the message loop would.
     static void settle() { QCoreApplication::processEvents(); }
 
@@ -105,6 +113,8 @@ public:
     vcl::Application application{dialogs, "vivarido"};
     ScriptedOpenDialog openDialog;
     RecordingShell trayShell;
+    // The notification area the main window is made on: the recording one unless the test gives another.
+    shell::NotifyIconShell* shell = &trayShell;
     SimulatedMixer mixer;
     bool cardAdded = false;
     std::unique_ptr<ScriptedMediaDevice> ownedDevice = std::make_unique<ScriptedMediaDevice>();

@@ -7,6 +7,7 @@
 #include "player/PlayerRun.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -39,55 +44,55 @@ TEST_F(MainWindowTest, LayoutHasItsStatedCaptionSizesAndPlaces)
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.width(), 422);
     EXPECT_LE(form.height(), 385) << "the menu bar takes more than the largest outer size leaves it";
-    EXPECT_EQ(form.height() - form.MainMenu1->height(), 339);
+    EXPECT_EQ(form.height() - ui(form).MainMenu1->height(), 339);
 
     const struct {
         QWidget* control;
         QRect place;
         const char* text;
     } controls[] = {
-        {form.Panel2, {8, 2, 403, 327}, nullptr},
-        {form.BitBtn1, {20, 16, 110, 110}, "PLAY"},
-        {form.BitBtn2, {146, 16, 110, 110}, "STOP"},
-        {form.BitBtn3, {274, 16, 110, 110}, "NEXT"},
-        {form.ListBox1, {18, 136, 319, 125}, nullptr},
-        {form.Panel1, {18, 136, 319, 123}, nullptr},
-        {form.BitBtn5, {16, 276, 43, 33}, "ADD"},
-        {form.Mediaplayer1, {90, 276, 169, 33}, nullptr},
-        {form.BitBtn4, {268, 276, 115, 33}, "PLAY AUDIO CD"},
-        {form.tbGVolume, {356, 162, 25, 77}, nullptr},
+        {ui(form).Panel2, {8, 2, 403, 327}, nullptr},
+        {ui(form).BitBtn1, {20, 16, 110, 110}, "PLAY"},
+        {ui(form).BitBtn2, {146, 16, 110, 110}, "STOP"},
+        {ui(form).BitBtn3, {274, 16, 110, 110}, "NEXT"},
+        {ui(form).ListBox1, {18, 136, 319, 125}, nullptr},
+        {ui(form).Panel1, {18, 136, 319, 123}, nullptr},
+        {ui(form).BitBtn5, {16, 276, 43, 33}, "ADD"},
+        {ui(form).Mediaplayer1, {90, 276, 169, 33}, nullptr},
+        {ui(form).BitBtn4, {268, 276, 115, 33}, "PLAY AUDIO CD"},
+        {ui(form).tbGVolume, {356, 162, 25, 77}, nullptr},
     };
     for (const auto& c : controls) {
         QRect place = c.control->geometry();
-        if (c.control == form.Panel2)
-            place.translate(0, -form.MainMenu1->height());
+        if (c.control == ui(form).Panel2)
+            place.translate(0, -ui(form).MainMenu1->height());
         EXPECT_EQ(place, c.place) << c.control->metaObject()->className() << " " << (c.text ? c.text : "");
         if (auto* button = qobject_cast<QPushButton*>(c.control)) {
             EXPECT_EQ(button->text(), QString::fromLatin1(c.text));
         }
     }
-    EXPECT_TRUE(form.Panel1->isVisibleTo(&form));
-    EXPECT_TRUE(form.Label3->text().isEmpty());
-    EXPECT_FALSE(form.Mediaplayer1->Enabled());
+    EXPECT_TRUE(ui(form).Panel1->isVisibleTo(&form));
+    EXPECT_TRUE(ui(form).Label3->text().isEmpty());
+    EXPECT_FALSE(ui(form).Mediaplayer1->Enabled());
     EXPECT_FALSE(timerOn());
-    EXPECT_EQ(form.Timer1->Interval(), 2000);
-    EXPECT_EQ(form.tbGVolume->value(), 6400);
-    EXPECT_EQ(form.tbGVolume->maximum(), 65535);
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("MAX"));
-    EXPECT_EQ(form.Label2->text(), QStringLiteral("MIN"));
+    EXPECT_EQ(ui(form).Timer1->Interval(), 2000);
+    EXPECT_EQ(ui(form).tbGVolume->value(), 6400);
+    EXPECT_EQ(ui(form).tbGVolume->maximum(), 65535);
+    EXPECT_EQ(ui(form).Label1->text(), QStringLiteral("MAX"));
+    EXPECT_EQ(ui(form).Label2->text(), QStringLiteral("MIN"));
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirItemsShortcutsAndDefault)
 {
     TForm1& form = create();
     QStringList popup;
-    for (QAction* action : form.PopupMenu1->actions())
+    for (QAction* action : ui(form).PopupMenu1->actions())
         popup << action->text();
     EXPECT_EQ(popup, (QStringList{QStringLiteral("Show Player"), QStringLiteral("Pause"), QStringLiteral("Next"),
                                   QStringLiteral("Quit")}));
-    EXPECT_EQ(form.PopupMenu1->defaultAction(), form.PopupMenu1->actions()[0]);
+    EXPECT_EQ(ui(form).PopupMenu1->defaultAction(), ui(form).PopupMenu1->actions()[0]);
 
-    const QList<QAction*> bar = form.MainMenu1->actions();
+    const QList<QAction*> bar = ui(form).MainMenu1->actions();
     ASSERT_EQ(bar.size(), 2);
     EXPECT_EQ(bar[0]->text(), QStringLiteral("File"));
     EXPECT_EQ(bar[1]->text(), QStringLiteral("About"));
@@ -124,11 +129,11 @@ TEST_F(MainWindowTest, TheRightButtonOnTheFaceOpensTheIconsMenu)
 {
     TForm1& form = create();
     form.show();
-    for (QWidget* face : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.Panel2)}) {
+    for (QWidget* face : {static_cast<QWidget*>(&form), static_cast<QWidget*>(ui(form).Panel2)}) {
         QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5), face->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(face, &press);
-        EXPECT_TRUE(form.PopupMenu1->isVisible());
-        form.PopupMenu1->hide();
+        EXPECT_TRUE(ui(form).PopupMenu1->isVisible());
+        ui(form).PopupMenu1->hide();
     }
 }
 
@@ -140,7 +145,7 @@ TEST_F(MainWindowTest, ClosingHidesAndShowPlayerBringsItBack)
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(application.terminated());
 
-    form.PopupMenu1->actions()[0]->trigger();
+    ui(form).PopupMenu1->actions()[0]->trigger();
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -148,39 +153,65 @@ TEST_F(MainWindowTest, QuitClosesTheDeviceAndEndsTheLoop)
 {
     const std::string a = song("a.mp3");
     TForm1& form = createWith({a});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     const auto log = device->sharedLog();
     dialogs.answer(false);
 
     form.Quit1Click();
 
-    EXPECT_TRUE(form.Quitting());
+    EXPECT_TRUE(form.quitting());
     EXPECT_TRUE(application.terminated());
     EXPECT_EQ(log->back(), "close");
     EXPECT_FALSE(timerOn());
     EXPECT_TRUE(form.close());
 }
 
-TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeReleasingIt)
+TEST_F(MainWindowTest, QuitWhileTheChooserIsShownEndsItsShowingBeforeTheRunReleasesIt)
 {
     TForm1& form = create();
-    QPointer<TForm2> chooser = new TForm2(form);
+    RecordingOpener opener;
+    QPointer<TForm2> chooser;
     bool shownAtQuit = false;
     bool keptUntilItsShowingEnded = false;
-    QTimer::singleShot(0, [&] {
-        shownAtQuit = chooser && chooser->isVisible();
-        form.PopupMenu1->actions()[3]->trigger();
-        keptUntilItsShowingEnded = !chooser.isNull();
+    bool playerReleasedAfterTheShowing = false;
+    const int exitCode = runPlayer(form, opener, [&] {
+        chooser = Form2;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                shownAtQuit = chooser && chooser->isVisible();
+                ui(form).PopupMenu1->actions()[3]->trigger();
+                keptUntilItsShowingEnded = !chooser.isNull() && ui(form).Mediaplayer1 != nullptr;
+            });
+            ui(form).BitBtn5->click();  // the modal showing runs until Quit ends it
+            playerReleasedAfterTheShowing = ui(form).Mediaplayer1 == nullptr && !chooser.isNull();
+        });
     });
 
-    form.BitBtn5->click();  // the modal showing runs until Quit ends it
-
+    EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(shownAtQuit);
     EXPECT_TRUE(keptUntilItsShowingEnded);
-    EXPECT_TRUE(chooser.isNull());
+    EXPECT_TRUE(playerReleasedAfterTheShowing);
+    EXPECT_TRUE(chooser.isNull()) << "released with the run";
     EXPECT_EQ(Form2, nullptr);
-    EXPECT_EQ(form.Mediaplayer1, nullptr);
     EXPECT_TRUE(application.terminated());
+}
+
+// Until the run has made them there is no chooser and no About window: ADD and About then show nothing.
+TEST_F(MainWindowTest, AddAndAboutShowNothingBeforeTheRunHasMadeTheirWindows)
+{
+    TForm1& form = create();
+    ASSERT_EQ(Form2, nullptr);
+    ASSERT_EQ(AboutBox, nullptr);
+
+    QAction* about = ui(form).MainMenu1->actions()[1];
+    ASSERT_EQ(about->text(), QStringLiteral("About"));
+
+    ui(form).BitBtn5->click();
+    about->trigger();
+
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_FALSE(form.quitting());
 }
 
 // The start-up question runs a loop of its own, in which the icon's menu works. Quit chosen there releases
@@ -192,12 +223,12 @@ TEST_F(MainWindowTest, QuitDuringTheStartUpQuestionEndsTheRunWithTheWindowsCreat
     bool shownUnderTheQuestion = false;
     dialogs.whileShown([&] {
         shownUnderTheQuestion = Form1->isVisible();
-        Form1->PopupMenu1->actions()[3]->trigger();
+        ui(*Form1).PopupMenu1->actions()[3]->trigger();
     });
     dialogs.answer(true);
     TForm1& form = create();
-    ASSERT_TRUE(form.Quitting());
-    ASSERT_EQ(form.Mediaplayer1, nullptr);
+    ASSERT_TRUE(form.quitting());
+    ASSERT_EQ(ui(form).Mediaplayer1, nullptr);
 
     // The desktop as the program serves it, on no bus.
     desktop::DesktopSession desktopSession([] { return QDBusConnection(QStringLiteral("no bus")); });
@@ -233,7 +264,7 @@ TEST_F(MainWindowTest, TheRunShowsTheWindowAndServesTheDesktopUntilQuit)
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(servedShown);
     EXPECT_TRUE(otherWindowsMade);
-    EXPECT_TRUE(form.Quitting());
+    EXPECT_TRUE(form.quitting());
     EXPECT_EQ(Form2, nullptr);
 }
 
@@ -264,9 +295,9 @@ TEST_P(StartupLoad, OffersTheRememberedPlaylist)
 
     EXPECT_EQ(dialogs.texts(), c.answer ? Texts{kLoadQuestion} : Texts{});
     EXPECT_EQ(entries(), c.entries);
-    EXPECT_EQ(form.Label3->text(), c.label);
-    EXPECT_EQ(form.Panel1->isVisibleTo(&form), c.panelVisible);
-    EXPECT_EQ(form.AppFolder(), dir.path().toStdString() + "/");
+    EXPECT_EQ(ui(form).Label3->text(), c.label);
+    EXPECT_EQ(ui(form).Panel1->isVisibleTo(&form), c.panelVisible);
+    EXPECT_EQ(form.appFolder(), dir.path().toStdString() + "/");
     EXPECT_EQ(CurrentSong, 0);
 }
 
@@ -316,8 +347,8 @@ TEST_F(MainWindowTest, ARememberedFileThatCannotBeReadAfterYesLeavesThePanel)
 
     EXPECT_EQ(dialogs.texts(), Texts{kLoadQuestion});
     EXPECT_TRUE(entries().empty());
-    EXPECT_TRUE(form.Label3->text().isEmpty());
-    EXPECT_TRUE(form.Panel1->isVisibleTo(&form));
+    EXPECT_TRUE(ui(form).Label3->text().isEmpty());
+    EXPECT_TRUE(ui(form).Panel1->isVisibleTo(&form));
 }
 
 TEST_F(MainWindowTest, AFolderInPlaceOfTheRememberedFileIsNotOffered)
@@ -325,7 +356,7 @@ TEST_F(MainWindowTest, AFolderInPlaceOfTheRememberedFileIsNotOffered)
     QDir(dir.path()).mkdir(QStringLiteral("tunzel.msl"));
     TForm1& form = create();
     EXPECT_TRUE(dialogs.shown().empty());
-    EXPECT_TRUE(form.Panel1->isVisibleTo(&form));
+    EXPECT_TRUE(ui(form).Panel1->isVisibleTo(&form));
 }
 
 struct SaveCase {
@@ -372,60 +403,60 @@ TEST_F(MainWindowTest, AFailedSaveAtQuitIsReportedAndTheProgramStaysOpen)
     QFile(dir.filePath(QStringLiteral("tunzel.msl/keep"))).open(QIODevice::WriteOnly);
     dialogs.answer(true);
 
-    form.PopupMenu1->actions()[3]->trigger();
+    ui(form).PopupMenu1->actions()[3]->trigger();
 
     EXPECT_EQ(dialogs.texts(), (Texts{kSaveQuestion, "Cannot create file " + playlistPath() + "."}));
-    EXPECT_FALSE(form.Quitting());
+    EXPECT_FALSE(form.quitting());
     EXPECT_FALSE(application.terminated());
-    EXPECT_NE(form.Mediaplayer1, nullptr);
+    EXPECT_NE(ui(form).Mediaplayer1, nullptr);
     EXPECT_EQ(entries(), Lines{"/m/a.mp3"});
 }
 
 // --- The Open command's playlist branch and removal -------------------------------------------
 
-// The count follows the list it replaced; the instructions panel is left as it was.
+// The count follows the list; the instructions panel waits for the moments of its own rule.
 TEST_F(MainWindowTest, OpenLoadsAPlaylistWhateverTheCaseOfItsExtension)
 {
-    TForm1& form = createWith({"old"});
-    form.ShowSongCount();
-    const bool panelBefore = form.Panel1->isVisibleTo(&form);
+    TForm1& form = create();
     const struct {
         const char* name;
-        const char* text;
-        Lines lines;
-    } cases[] = {{"list.msl", "list\r\nsecond\r\nthird\r\n", {"list", "second", "third"}},
-                 {"LIST2.MSL", "LIST2\r\nsecond\r\n", {"LIST2", "second"}},
-                 {"empty.msl", "", {}},
-                 {"mixed.MsL", "mixed.MsL\r\nsecond\r\n", {"mixed.MsL", "second"}}};
-    for (const auto& c : cases) {
-        std::ofstream(path(c.name), std::ios::binary) << c.text;
-        openDialog.choose(path(c.name));
+        Lines entries;
+    } files[] = {{"list.msl", {"a", "second"}},
+                 {"LIST2.MSL", {"b", "c", "second"}},
+                 {"empty.msl", {}},
+                 {"mixed.MsL", {"d"}}};
+    for (const auto& file : files) {
+        std::ofstream out(path(file.name), std::ios::binary);
+        for (const auto& entry : file.entries)
+            out << entry << "\r\n";
+        out.close();
+        openDialog.choose(path(file.name));
         form.Open1Click();
-        EXPECT_EQ(entries(), c.lines) << c.name;
-        EXPECT_EQ(form.Label3->text(), QString::number(c.lines.size())) << c.name;
-        EXPECT_EQ(form.Panel1->isVisibleTo(&form), panelBefore) << c.name;
+        EXPECT_EQ(entries(), file.entries) << file.name;
+        EXPECT_EQ(ui(form).Label3->text(), QString::number(file.entries.size())) << file.name;
     }
+    EXPECT_TRUE(ui(form).Panel1->isVisibleTo(&form));
     EXPECT_TRUE(device->log().empty());
     EXPECT_EQ(openDialog.filters().front(),
               "Music and Audio Files|*.MID; *.WAV; *.MP3;*.ASF;*.WMA;*.KAR|Vivarido Playlist|*.MSL|All Files|*.*");
 
     openDialog.cancel();
     form.Open1Click();
-    EXPECT_EQ(entries(), (Lines{"mixed.MsL", "second"}));
+    EXPECT_EQ(entries(), Lines{"d"});
 }
 
 TEST_F(MainWindowTest, APlaylistThatCannotBeOpenedIsReportedAndTheListIsKept)
 {
     TForm1& form = createWith({"keep me"});
-    form.ShowSongCount();
+    form.showSongCount();
     openDialog.choose(path("vanished.msl"));
-    QAction* open = form.MainMenu1->actions()[0]->menu()->actions()[0];
+    QAction* open = ui(form).MainMenu1->actions()[0]->menu()->actions()[0];
 
     open->trigger();
 
     EXPECT_EQ(dialogs.texts(), Texts{"Cannot open file " + path("vanished.msl") + "."});
     EXPECT_EQ(entries(), Lines{"keep me"});
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("1"));
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("1"));
 }
 
 // The first click of a double click selects and plays the entry; the double click then stops and removes it.
@@ -436,20 +467,20 @@ TEST_F(MainWindowTest, DoubleClickPlaysStopsAndRemovesTheEntry)
     TForm1& form = createWith({a, b});
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     device->clearLog();
 
     QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, entryPoint(form, 1));
 
     EXPECT_EQ(device->log(), (std::vector<std::string>{"close", "openFile " + b, "play", "stop"}));
     EXPECT_EQ(entries(), Lines{a});
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("1"));
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("1"));
     EXPECT_EQ(selected(), -1);
 
     QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, entryPoint(form, 0));
     EXPECT_TRUE(entries().empty());
-    EXPECT_EQ(form.Label3->text(), QStringLiteral("0"));
-    EXPECT_FALSE(form.Panel1->isVisibleTo(&form));  // the panel waits for its next refresh
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("0"));
+    EXPECT_FALSE(ui(form).Panel1->isVisibleTo(&form));  // the panel waits for its next refresh
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
@@ -457,10 +488,10 @@ TEST_F(MainWindowTest, TheListShowsItsLinesFifteenPixelsApartAndNoSideways)
 {
     TForm1& form = createWith({"/m/a.mp3", "/m/" + std::string(300, 'x') + ".mp3", "/m/c.mp3"});
     form.show();
-    const auto row = [&](int i) { return form.ListBox1->visualRect(form.ListBox1->model()->index(i, 0)); };
+    const auto row = [&](int i) { return ui(form).ListBox1->visualRect(ui(form).ListBox1->model()->index(i, 0)); };
     EXPECT_EQ(row(1).top() - row(0).top(), 15);
     EXPECT_EQ(row(2).top() - row(1).top(), 15);
-    EXPECT_FALSE(form.ListBox1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(ui(form).ListBox1->horizontalScrollBar()->isVisible());
 }
 
 // Counts up to six digits stay readable in the room between the count's place and the media strip.
@@ -469,23 +500,111 @@ TEST_F(MainWindowTest, TheSongCountStaysClearOfTheStrip)
     TForm1& form = create();
     form.show();
     for (const int count : {7, 1234, 99999, 100000, 999999}) {
-        form.ListBox1->Items().assign(Lines(static_cast<std::size_t>(count), "/m/a.mp3"));
-        form.ShowSongCount();
-        EXPECT_EQ(form.Label3->text(), QString::number(count));
-        EXPECT_LE(form.Label3->geometry().right(), form.Mediaplayer1->x()) << count;
-        EXPECT_LE(form.Label3->geometry().bottom(), form.Panel2->contentsRect().bottom()) << count;
-        EXPECT_EQ(form.Label3->x(), 66);
-        EXPECT_EQ(form.Label3->y(), 284);
+        ui(form).ListBox1->Items().assign(Lines(static_cast<std::size_t>(count), "/m/a.mp3"));
+        form.showSongCount();
+        EXPECT_EQ(ui(form).Label3->text(), QString::number(count));
+        EXPECT_LE(ui(form).Label3->geometry().right(), ui(form).Mediaplayer1->x()) << count;
+        EXPECT_LE(ui(form).Label3->geometry().bottom(), ui(form).Panel2->contentsRect().bottom()) << count;
+        EXPECT_EQ(ui(form).Label3->x(), 66);
+        EXPECT_EQ(ui(form).Label3->y(), 284);
     }
 }
 
 TEST_F(MainWindowTest, DoubleClickWithNoDeviceOpenReportsItAndRemovesNothing)
 {
     TForm1& form = createWith({"a", "b"});
-    form.ListBox1->SetItemIndex(1);
+    ui(form).ListBox1->SetItemIndex(1);
     vcl::guarded([&] { form.ListBox1DblClick(); });
     EXPECT_EQ(dialogs.texts(), Texts{"No MCI device open."});
     EXPECT_EQ(entries(), (Lines{"a", "b"}));
 }
 
 }  // namespace
+
+// --- What other rooms read and hear -----------------------------------------------------------
+
+TEST_F(MainWindowTest, EveryControlCarriesItsLayoutName)
+{
+    TForm1& form = create();
+    const MainWindowControls c = ui(form);
+    const std::pair<const char*, QObject*> parts[] = {
+        {"Panel2", c.Panel2},       {"BitBtn1", c.BitBtn1},     {"BitBtn2", c.BitBtn2},
+        {"BitBtn3", c.BitBtn3},     {"ListBox1", c.ListBox1},   {"Panel1", c.Panel1},
+        {"Label4", c.Label4},       {"Label5", c.Label5},       {"Label6", c.Label6},
+        {"Label7", c.Label7},       {"BitBtn5", c.BitBtn5},     {"Label3", c.Label3},
+        {"Mediaplayer1", c.Mediaplayer1}, {"BitBtn4", c.BitBtn4}, {"tbGVolume", c.tbGVolume},
+        {"Label1", c.Label1},       {"Label2", c.Label2},       {"Button1", c.Button1},
+        {"MainMenu1", c.MainMenu1}, {"PopupMenu1", c.PopupMenu1}, {"Timer1", c.Timer1},
+        {"TrayIcon1", c.TrayIcon1}, {"MidiMixer1", c.MidiMixer1},
+    };
+    for (const auto& [name, part] : parts)
+        EXPECT_NE(part, nullptr) << name;
+    EXPECT_EQ(c.BitBtn3->text(), QStringLiteral("NEXT"));
+    EXPECT_EQ(c.Label1->text(), QStringLiteral("MAX"));
+    EXPECT_EQ(c.Label6->text(), QStringLiteral("I can play  MP3s, MIDI, WAVE Files, CDs"));
+}
+
+TEST_F(MainWindowTest, TheFaceReadsThePlayerAsItStands)
+{
+    const std::string a = song("a.mp3", 5000);
+    TForm1& form = createWith({a, song("b.mp3")});
+    EXPECT_EQ(form.entries(), entries());
+    EXPECT_EQ(form.playState(), vcl::mpNotReady);
+    EXPECT_EQ(form.medium(), TForm1::Medium{});
+    EXPECT_FALSE(form.canStep()) << "the media player control takes no input yet";
+    EXPECT_DOUBLE_EQ(form.volumeLevel(), 1.0 - 6400.0 / 65535.0);
+
+    ui(form).BitBtn1->click();
+    device->advance(1200);
+    EXPECT_EQ(form.playState(), vcl::mpPlaying);
+    EXPECT_EQ(form.medium(), (TForm1::Medium{true, false, a}));
+    EXPECT_EQ(form.positionMs(), 1200);
+    EXPECT_EQ(form.lengthMs(), 5000);
+    EXPECT_EQ(form.currentSong(), 0);
+    EXPECT_TRUE(form.canStep());
+
+    device->insertCD({60000, 60000});
+    ui(form).BitBtn4->click();
+    EXPECT_EQ(form.medium(), (TForm1::Medium{true, true, ""}));
+    EXPECT_EQ(form.positionMs(), 0) << "a CD's place is no plain time";
+    EXPECT_EQ(form.lengthMs(), 0);
+    form.clearPlaylist();
+    EXPECT_TRUE(form.canStep()) << "NEXT steps through the CD's tracks";
+
+    for (const auto& [level, place] : {std::pair{1.0, 0}, {0.0, 65535}, {0.5, 32768}, {std::nan(""), 65535}}) {
+        form.setVolumeLevel(level);
+        EXPECT_EQ(ui(form).tbGVolume->value(), place) << level;
+    }
+    EXPECT_DOUBLE_EQ(form.volumeLevel(), 0.0);
+}
+
+// However a change comes about, the window tells it: remote controls listen here, and nobody else's slot
+// is taken.
+TEST_F(MainWindowTest, TheWindowTellsEveryChangeOfWhatItsFaceShows)
+{
+    TForm1& form = createWith({song("a.mp3"), song("b.mp3")});
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int list, current, state, volume;
+    } cases[] = {
+        {"PLAY", [&] { ui(form).BitBtn1->click(); }, 0, 0, 1, 0},
+        {"NEXT", [&] { ui(form).BitBtn3->click(); }, 0, 1, 1, 0},
+        {"ADD", [&] { form.appendSongs({song("c.mp3")}); }, 1, 0, 1, 0},  // the control takes input
+        {"the slider", [&] { ui(form).tbGVolume->setValue(100); }, 0, 0, 0, 1},
+        {"a level", [&] { form.setVolumeLevel(0.25); }, 0, 0, 0, 1},
+        {"the strip's stop", [&] { ui(form).Mediaplayer1->button(vcl::btStop)->click(); }, 0, 0, 1, 0},
+        {"CLEAR", [&] { form.clearPlaylist(); }, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        QSignalSpy list(&form, &TForm1::listChanged);
+        QSignalSpy current(&form, &TForm1::currentSongChanged);
+        QSignalSpy state(&form, &TForm1::stateChanged);
+        QSignalSpy volume(&form, &TForm1::volumeChanged);
+        c.change();
+        EXPECT_EQ(list.count() > 0, c.list > 0) << c.name;
+        EXPECT_EQ(current.count(), c.current) << c.name;
+        EXPECT_EQ(state.count() > 0, c.state > 0) << c.name;
+        EXPECT_EQ(volume.count(), c.volume) << c.name;
+    }
+}

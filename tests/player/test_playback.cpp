@@ -40,7 +40,7 @@ TEST_P(StartingPlayback, StopsOpensAndReportsAsEachWayDoes)
     song("other.mp3");
     device->insertCD({60000, 45000});
     TForm1& form = createWith({good, broken});
-    form.BitBtn1->click();  // good.mp3 is playing, the timer is on
+    ui(form).BitBtn1->click();  // good.mp3 is playing, the timer is on
     device->advance(1000);
     device->clearLog();
 
@@ -66,14 +66,14 @@ TEST_P(StartingPlayback, StopsOpensAndReportsAsEachWayDoes)
 INSTANTIATE_TEST_SUITE_P(
     Ways, StartingPlayback,
     ::testing::Values(
-        StartCase{"Play", [](auto&, TForm1& f) { f.BitBtn1->click(); },
+        StartCase{"Play", [](auto&, TForm1& f) { ui(f).BitBtn1->click(); },
                   {"stop", "close", "openFile good.mp3", "play"}, true, {}, {}},
-        StartCase{"PlayFailing", [](auto&, TForm1& f) { CurrentSong = 1; f.BitBtn1->click(); },
+        StartCase{"PlayFailing", [](auto&, TForm1& f) { CurrentSong = 1; ui(f).BitBtn1->click(); },
                   {"stop", "close", "openFile broken.mp3"}, false, {kTroubleSong},
                   {"openFile good.mp3", "play"}},
-        StartCase{"Selecting", [](auto&, TForm1& f) { f.ListBox1->SetItemIndex(0); f.Button1->click(); },
+        StartCase{"Selecting", [](auto&, TForm1& f) { ui(f).ListBox1->SetItemIndex(0); ui(f).Button1->click(); },
                   {"close", "openFile good.mp3", "play"}, true, {}, {}},
-        StartCase{"SelectingFailing", [](auto&, TForm1& f) { f.ListBox1->SetItemIndex(1); f.Button1->click(); },
+        StartCase{"SelectingFailing", [](auto&, TForm1& f) { ui(f).ListBox1->SetItemIndex(1); ui(f).Button1->click(); },
                   {"close", "openFile broken.mp3"}, false, {}, {}},
         StartCase{"OpenCommand",
                   [](MainWindowTest& test, TForm1& f) { test.openDialog.choose(test.path("other.mp3")); f.Open1Click(); },
@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"OpenCommandOnAVanishedFile",
                   [](MainWindowTest& test, TForm1& f) { test.openDialog.choose(test.path("gone.mp3")); f.Open1Click(); },
                   {"stop", "close", "openFile gone.mp3"}, false, {kTroubleThis}, {}},
-        StartCase{"AudioCD", [](auto&, TForm1& f) { f.BitBtn4->click(); }, {"stop", "close", "openCD", "play"},
+        StartCase{"AudioCD", [](auto&, TForm1& f) { ui(f).BitBtn4->click(); }, {"stop", "close", "openCD", "play"},
                   false, {}, {}},
-        StartCase{"AudioCDWithoutDisc", [](MainWindowTest& test, TForm1& f) { test.device->removeCD(); f.BitBtn4->click(); },
+        StartCase{"AudioCDWithoutDisc", [](MainWindowTest& test, TForm1& f) { test.device->removeCD(); ui(f).BitBtn4->click(); },
                   {"stop", "close", "openCD"}, false, {kTroubleCD}, {}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -106,16 +106,16 @@ TEST_F(MainWindowTest, NextCountsFromTheSelectionAndPlayFromTheCurrentSong)
         int currentSong;
     };
     const Step steps[] = {
-        {"PLAY at start", [&] { form.BitBtn1->click(); }, 0, 0},
-        {"NEXT", [&] { form.BitBtn3->click(); }, 1, 1},
-        {"select 5", [&] { form.ListBox1->SetItemIndex(5); form.Button1->click(); }, 5, 1},
-        {"NEXT after selecting", [&] { form.BitBtn3->click(); }, 6, 6},
-        {"select 2", [&] { form.ListBox1->SetItemIndex(2); form.Button1->click(); }, 2, 6},
-        {"PLAY plays the current song", [&] { form.BitBtn1->click(); }, 6, 6},
-        {"NEXT", [&] { form.BitBtn3->click(); }, 7, 7},
-        {"NEXT on the last wraps", [&] { form.BitBtn3->click(); }, 0, 0},
-        {"NEXT with nothing selected", [&] { form.ListBox1->SetItemIndex(-1); form.BitBtn3->click(); }, 0, 0},
-        {"Next from the pop-up menu", [&] { form.PopupMenu1->actions()[2]->trigger(); }, 1, 1},
+        {"PLAY at start", [&] { ui(form).BitBtn1->click(); }, 0, 0},
+        {"NEXT", [&] { ui(form).BitBtn3->click(); }, 1, 1},
+        {"select 5", [&] { ui(form).ListBox1->SetItemIndex(5); ui(form).Button1->click(); }, 5, 1},
+        {"NEXT after selecting", [&] { ui(form).BitBtn3->click(); }, 6, 6},
+        {"select 2", [&] { ui(form).ListBox1->SetItemIndex(2); ui(form).Button1->click(); }, 2, 6},
+        {"PLAY plays the current song", [&] { ui(form).BitBtn1->click(); }, 6, 6},
+        {"NEXT", [&] { ui(form).BitBtn3->click(); }, 7, 7},
+        {"NEXT on the last wraps", [&] { ui(form).BitBtn3->click(); }, 0, 0},
+        {"NEXT with nothing selected", [&] { ui(form).ListBox1->SetItemIndex(-1); ui(form).BitBtn3->click(); }, 0, 0},
+        {"Next from the pop-up menu", [&] { ui(form).PopupMenu1->actions()[2]->trigger(); }, 1, 1},
     };
     for (const auto& step : steps) {
         step.act();
@@ -131,10 +131,10 @@ TEST_F(MainWindowTest, PlayWithAnEmptyListStopsTheCdAndDoesNothingElse)
 {
     device->insertCD({60000});
     TForm1& form = create();
-    form.BitBtn4->click();
+    ui(form).BitBtn4->click();
     device->clearLog();
 
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
 
     EXPECT_EQ(device->log(), Log{"stop"});
     EXPECT_EQ(CurrentSong, 0);
@@ -159,7 +159,7 @@ TEST_P(TimerTick, MovesOnOnlyWhenThePositionReachedTheLength)
     const std::string zero = song("zero.mp3", 0);
     const std::string second = song("second.mp3");
     TForm1& form = createWith({first, second, zero});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     GetParam().before(*device, form);
 
     form.Timer1Timer();
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{"Playing", [](auto& d, auto&) { d.advance(4999); }, false},
                       TickCase{"Paused", [](auto& d, TForm1& f) { d.advance(2000); f.PlayPause1Click(); }, false},
                       TickCase{"Stopped", [](auto& d, TForm1& f) { d.advance(2000); f.BitBtn2Click(); }, false},
-                      TickCase{"MovedToTheEndByTheStrip", [](auto&, TForm1& f) { f.Mediaplayer1->Next(); }, true}),
+                      TickCase{"MovedToTheEndByTheStrip", [](auto&, TForm1& f) { ui(f).Mediaplayer1->Next(); }, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MainWindowTest, AMediumOfLengthZeroIsFollowedAtTheFirstTick)
@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, AMediumOfLengthZeroIsFollowedAtTheFirstTick)
     const std::string zero = song("zero.mp3", 0);
     const std::string next = song("next.mp3");
     TForm1& form = createWith({zero, next});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     form.Timer1Timer();
     EXPECT_EQ(device->openName(), next);
 }
@@ -192,11 +192,11 @@ TEST_F(MainWindowTest, AMissingEntryReachedWhilePlayingStopsTheSongAndNothingMov
 {
     const std::string first = song("first.mp3", 5000);
     TForm1& form = createWith({first, path("missing.mp3"), song("third.mp3")});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     device->advance(1000);
     device->clearLog();
 
-    form.BitBtn3->click();
+    ui(form).BitBtn3->click();
     form.Timer1Timer();
 
     EXPECT_EQ(device->log(), Log{"stop"});
@@ -210,12 +210,12 @@ TEST_F(MainWindowTest, MissingEntriesAfterAnEndedSongAreSkippedOneATick)
     const std::string first = song("first.mp3", 5000);
     const std::string fourth = song("fourth.mp3");
     TForm1& form = createWith({first, path("gone1.mp3"), path("gone2.mp3"), fourth});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     device->advance(5000);
 
     form.Timer1Timer();
     EXPECT_EQ(selected(), 1);
-    form.BitBtn2->click();  // STOP does not hold the ended song back
+    ui(form).BitBtn2->click();  // STOP does not hold the ended song back
     form.Timer1Timer();
     EXPECT_EQ(selected(), 2);
     form.Timer1Timer();
@@ -241,7 +241,7 @@ TEST_F(MainWindowTest, ARunOfBrokenEntriesReportsEachOnceInTurnWithoutNestingThe
     TForm1& form = createWith(broken);
     CurrentSong = 1;
 
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     // One attempt and one message, then the handler has returned: the next attempt waits in the queue.
     EXPECT_EQ(device->log(), Log{"openFile " + broken[1]});
     EXPECT_EQ(dialogs.texts(), Texts{kTroubleSong});
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, ARunOfBrokenEntriesReportsEachOnceInTurnWithoutNestingThe
     EXPECT_EQ(selected(), 0);
 
     device->clearLog();
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     settleRun(dialogs, 6);
     // NEXT left CurrentSong at the entry tried last.
     EXPECT_EQ(device->log(), (Log{"openFile " + broken[0], "openFile " + broken[1], "openFile " + broken[2]}));
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, ARunOfBrokenEntriesGoesOnToOneThatPlays)
 {
     const std::string good = song("good.mp3");
     TForm1& form = createWith({brokenSong("b0.mp3"), brokenSong("b1.mp3"), good});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     settleRun(dialogs, 2);
     EXPECT_EQ(dialogs.texts(), Texts(2, kTroubleSong));
     EXPECT_EQ(device->openName(), good);
@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, ARunOfBrokenEntriesGoesOnToOneThatPlays)
 TEST_F(MainWindowTest, AMissingEntryEndsARunOfBrokenOnesQuietly)
 {
     TForm1& form = createWith({brokenSong("b0.mp3"), brokenSong("b1.mp3"), path("missing.mp3")});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     for (int turn = 0; turn < 5; ++turn)
         settle();
     EXPECT_EQ(dialogs.texts(), Texts(2, kTroubleSong));
@@ -289,15 +289,15 @@ TEST_F(MainWindowTest, QuitWhileARunOfBrokenEntriesShowsItsMessageEndsTheRun)
 {
     TForm1& form = createWith({brokenSong("b0.mp3"), brokenSong("b1.mp3")});
     dialogs.answer(false);  // do not save the playlist
-    dialogs.whileShown([&] { form.PopupMenu1->actions()[3]->trigger(); });
+    dialogs.whileShown([&] { ui(form).PopupMenu1->actions()[3]->trigger(); });
 
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     for (int turn = 0; turn < 3; ++turn)
         settle();
 
-    EXPECT_TRUE(form.Quitting());
+    EXPECT_TRUE(form.quitting());
     EXPECT_TRUE(application.terminated());
-    EXPECT_EQ(form.Mediaplayer1, nullptr);
+    EXPECT_EQ(ui(form).Mediaplayer1, nullptr);
     EXPECT_EQ(dialogs.texts(), (Texts{kTroubleSong, "Save the current Tunzellist?"}));
 }
 
@@ -317,11 +317,11 @@ TEST_F(MainWindowTest, NextStepsThroughTheCdsTracksUntilPlayReturnsToThePlaylist
         std::int64_t position;
         media::Mode mode;
     } steps[] = {
-        {"NEXT", [&] { form.BitBtn3->click(); }, 60000, media::Mode::Playing},
-        {"NEXT", [&] { form.BitBtn3->click(); }, 105000, media::Mode::Playing},
-        {"NEXT on the last track", [&] { device->advance(3000); form.BitBtn3->click(); }, 105000,
+        {"NEXT", [&] { ui(form).BitBtn3->click(); }, 60000, media::Mode::Playing},
+        {"NEXT", [&] { ui(form).BitBtn3->click(); }, 105000, media::Mode::Playing},
+        {"NEXT on the last track", [&] { device->advance(3000); ui(form).BitBtn3->click(); }, 105000,
          media::Mode::Playing},
-        {"NEXT while paused", [&] { form.PlayPause1Click(); form.BitBtn3->click(); }, 105000, media::Mode::Stopped},
+        {"NEXT while paused", [&] { form.PlayPause1Click(); ui(form).BitBtn3->click(); }, 105000, media::Mode::Stopped},
     };
     for (const auto& step : steps) {
         step.act();
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, NextStepsThroughTheCdsTracksUntilPlayReturnsToThePlaylist
         EXPECT_EQ(device->mode(), step.mode) << step.what;
     }
 
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     EXPECT_EQ(device->openName(), entry);
     EXPECT_TRUE(timerOn());
 }
@@ -339,12 +339,12 @@ TEST_F(MainWindowTest, NextStepsThroughTheCdsTracksUntilPlayReturnsToThePlaylist
 TEST_F(MainWindowTest, RightAfterStartStopAndNextDoNothingAndPlayPauseReportsNoDevice)
 {
     TForm1& form = create();
-    form.BitBtn2->click();
-    form.BitBtn3->click();
+    ui(form).BitBtn2->click();
+    ui(form).BitBtn3->click();
     EXPECT_TRUE(dialogs.shown().empty());
 
-    form.MainMenu1->actions()[0]->menu()->actions()[2]->trigger();  // Play/Pause
-    form.PopupMenu1->actions()[1]->trigger();                        // Pause
+    ui(form).MainMenu1->actions()[0]->menu()->actions()[2]->trigger();  // Play/Pause
+    ui(form).PopupMenu1->actions()[1]->trigger();                        // Pause
 
     EXPECT_EQ(dialogs.shown(), (std::vector<ShownBox>{{ShownBox::ErrorReport, "vivarido", "No MCI device open."},
                                                       {ShownBox::ErrorReport, "vivarido", "No MCI device open."}}));
@@ -354,9 +354,9 @@ TEST_F(MainWindowTest, RightAfterStartStopAndNextDoNothingAndPlayPauseReportsNoD
 TEST_F(MainWindowTest, StopAfterAFailedOpenReportsNoDevice)
 {
     TForm1& form = createWith({brokenSong("b.mp3")});
-    form.ListBox1->SetItemIndex(0);
-    form.Button1->click();
-    form.BitBtn2->click();
+    ui(form).ListBox1->SetItemIndex(0);
+    ui(form).Button1->click();
+    ui(form).BitBtn2->click();
     EXPECT_EQ(dialogs.texts(), Texts{"No MCI device open."});
 }
 
@@ -365,21 +365,21 @@ TEST_F(MainWindowTest, AnIndexOutsideTheListIsReportedAndNextRecovers)
     const std::string a = song("a.mp3");
     const std::string b = song("b.mp3");
     TForm1& form = createWith({a, b});
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     CurrentSong = 5;
     device->clearLog();
 
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     EXPECT_EQ(device->log(), Log{"stop"});  // the stop came before the failure
     EXPECT_EQ(dialogs.texts(), Texts{"List index out of bounds (5)"});
 
-    form.BitBtn3->click();  // nothing selected now: NEXT starts again from the first entry
+    ui(form).BitBtn3->click();  // nothing selected now: NEXT starts again from the first entry
     EXPECT_EQ(device->openName(), a);
 
-    form.ListBox1->SetItemIndex(-1);
-    form.Button1->click();
+    ui(form).ListBox1->SetItemIndex(-1);
+    ui(form).Button1->click();
     EXPECT_EQ(dialogs.texts(), (Texts{"List index out of bounds (5)", "List index out of bounds (-1)"}));
-    EXPECT_TRUE(form.Mediaplayer1->Enabled());
+    EXPECT_TRUE(ui(form).Mediaplayer1->Enabled());
 }
 
 // --- The list's own click ---------------------------------------------------------------------
@@ -391,14 +391,14 @@ TEST_F(MainWindowTest, TheUsersSelectionPlaysAnEntryButTheProgramsDoesNot)
     TForm1& form = createWith({a, b});
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.ListBox1->SetItemIndex(0);
+    ui(form).ListBox1->SetItemIndex(0);
     EXPECT_TRUE(device->log().empty());
 
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, entryPoint(form, 1));
     EXPECT_EQ(device->openName(), b);
 
-    form.ListBox1->setFocus();
-    QTest::keyClick(form.ListBox1, Qt::Key_Up);
+    ui(form).ListBox1->setFocus();
+    QTest::keyClick(ui(form).ListBox1, Qt::Key_Up);
     EXPECT_EQ(device->openName(), a);
     EXPECT_EQ(CurrentSong, 0);
 }
@@ -414,7 +414,7 @@ TEST_F(MainWindowTest, TheSelectionMovesOnlyWithItsClick)
     TForm1& form = createWith(songs);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.BitBtn1->click();  // plays entry 0
+    ui(form).BitBtn1->click();  // plays entry 0
     QWindow* window = form.windowHandle();
     const auto at = [&](int row) { return entryPoint(form, row); };
 
@@ -427,14 +427,14 @@ TEST_F(MainWindowTest, TheSelectionMovesOnlyWithItsClick)
         {"right click on another entry",
          [&] {
              QTest::mouseClick(window, Qt::RightButton, {}, at(4));
-             form.PopupMenu1->hide();
+             ui(form).PopupMenu1->hide();
          },
          0, 0},
-        {"NEXT after it", [&] { form.BitBtn3->click(); }, 1, 1},
+        {"NEXT after it", [&] { ui(form).BitBtn3->click(); }, 1, 1},
         {"middle click", [&] { QTest::mouseClick(window, Qt::MiddleButton, {}, at(5)); }, 1, 1},
         {"Ctrl+click on the selected entry", [&] { QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, at(1)); },
          1, 1},
-        {"NEXT after it", [&] { form.BitBtn3->click(); }, 2, 2},
+        {"NEXT after it", [&] { ui(form).BitBtn3->click(); }, 2, 2},
         {"Shift+click", [&] { QTest::mouseClick(window, Qt::LeftButton, Qt::ShiftModifier, at(0)); }, 0, 0},
         {"pressed on one entry, released on another",
          [&] {
@@ -444,11 +444,11 @@ TEST_F(MainWindowTest, TheSelectionMovesOnlyWithItsClick)
              QTest::mouseRelease(window, Qt::LeftButton, {}, at(5));
          },
          5, 5},
-        {"Down", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Down); }, 6, 6},
-        {"Ctrl+Down", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Down, Qt::ControlModifier); }, 7, 7},
-        {"Ctrl+Space", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Space, Qt::ControlModifier); }, 7, 7},
-        {"Ctrl+Up", [&] { QTest::keyClick(form.ListBox1, Qt::Key_Up, Qt::ControlModifier); }, 6, 6},
-        {"NEXT", [&] { form.BitBtn3->click(); }, 7, 7},
+        {"Down", [&] { QTest::keyClick(ui(form).ListBox1, Qt::Key_Down); }, 6, 6},
+        {"Ctrl+Down", [&] { QTest::keyClick(ui(form).ListBox1, Qt::Key_Down, Qt::ControlModifier); }, 7, 7},
+        {"Ctrl+Space", [&] { QTest::keyClick(ui(form).ListBox1, Qt::Key_Space, Qt::ControlModifier); }, 7, 7},
+        {"Ctrl+Up", [&] { QTest::keyClick(ui(form).ListBox1, Qt::Key_Up, Qt::ControlModifier); }, 6, 6},
+        {"NEXT", [&] { ui(form).BitBtn3->click(); }, 7, 7},
     };
     for (const auto& step : steps) {
         step.act();
@@ -465,7 +465,7 @@ TEST_F(MainWindowTest, AClickBesideTheEntriesChangesNothing)
     TForm1& form = createWith({a});
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    const QPoint below = form.ListBox1->viewport()->mapTo(&form, QPoint(10, form.ListBox1->viewport()->height() - 5));
+    const QPoint below = ui(form).ListBox1->viewport()->mapTo(&form, QPoint(10, ui(form).ListBox1->viewport()->height() - 5));
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, below);
     EXPECT_EQ(selected(), -1);
     EXPECT_TRUE(device->log().empty());
@@ -493,7 +493,7 @@ TEST_P(OpenCommandTimer, IsLeftAsItWasUnlessTheOpenFails)
     song("chosen.mp3");
     brokenSong("broken.mp3");
     if (c.songPlayingBefore)
-        form.BitBtn1->click();
+        ui(form).BitBtn1->click();
     ASSERT_EQ(timerOn(), c.songPlayingBefore);
 
     openDialog.choose(path(c.chooseBroken ? "broken.mp3" : "chosen.mp3"));

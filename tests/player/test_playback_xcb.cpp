@@ -28,7 +28,7 @@ TEST_F(PlaybackOnX11, AMediaModuleThatCannotBeLoadedIsHandledAsAFailedOpening)
     TForm1& form = createWith({first, path("missing.mp3")});  // a missing file ends the run of failures
     form.show();
 
-    form.BitBtn1->click();
+    ui(form).BitBtn1->click();
     settle();
 
     EXPECT_EQ(dialogs.shown(), (std::vector<ShownBox>{{ShownBox::Error, "Error", "Having trouble playing song."}}));

@@ -120,9 +120,9 @@ TEST_F(PlaylistLocation, APlaylistBesideTheProgramWinsEvenInAReadOnlyFolder)
     EXPECT_EQ(entries(), std::vector<std::string>{"/music/beside.mp3"});
 
     // Saving goes there too: the folder takes no new file, but the file itself may be written, so it is.
-    mainWindow->ListBox1->Items().Add("/music/added.mp3");
+    ui(*mainWindow).ListBox1->Items().Add("/music/added.mp3");
     quitSaving();
-    EXPECT_TRUE(mainWindow->Quitting());
+    EXPECT_TRUE(mainWindow->quitting());
     EXPECT_EQ(readBytes(playlistPath()), "/music/beside.mp3\r\n/music/added.mp3\r\n");
     EXPECT_EQ(readBytes(dataFile()), "/music/elsewhere.mp3\r\n");
 }
@@ -144,7 +144,7 @@ TEST_F(PlaylistLocation, AnInstalledCopyKeepsThePlaylistInTheUsersDataFolderWhoe
     createWith({});
     EXPECT_TRUE(dialogs.texts().empty()) << "nothing beside the program is offered";
     EXPECT_TRUE(entries().empty());
-    mainWindow->ListBox1->Items().Add("/music/a.mp3");
+    ui(*mainWindow).ListBox1->Items().Add("/music/a.mp3");
     quitSaving();
 
     EXPECT_EQ(readBytes(dataFile()), "/music/a.mp3\r\n");

@@ -1,5 +1,6 @@
 // The main window on the real media device: a playlist of real files plays through to the sound server.
 #include "media/MediaFixtures.h"
+#include "support/Wait.h"
 #include "media/SoundCapture.h"
 #include "platform/media/DeferredMediaDevice.h"
 #include "platform/media/GstMediaModule.h"
@@ -31,23 +32,23 @@ TEST(RealPlayback, PlayReachesTheSecondEntryThroughTheTimerAndSoundComesOut)
         [] { return media::loadGstMediaDevice(VIVARIDO_GST_MODULE, {}); });
     TForm1 form({std::move(device), &openDialog, &trayShell, &mixer,
                  dir.filePath(QStringLiteral("vivarido")).toStdString()});
-    form.ListBox1->Items().Add(first);
-    form.ListBox1->Items().Add(second);
+    ui(form).ListBox1->Items().Add(first);
+    ui(form).ListBox1->Items().Add(second);
 
     mediatest::SoundCapture capture(fixtures.path("playlist-capture.wav"));
     ASSERT_TRUE(capture.started());
-    form.BitBtn1->click();
-    EXPECT_EQ(form.Mediaplayer1->FileName(), first);
-    EXPECT_EQ(form.Mediaplayer1->Mode(), vcl::mpPlaying);
+    ui(form).BitBtn1->click();
+    EXPECT_EQ(ui(form).Mediaplayer1->FileName(), first);
+    EXPECT_EQ(ui(form).Mediaplayer1->Mode(), vcl::mpPlaying);
 
     // The 2 s tone ends and the next tick of the 2 s timer moves on.
-    const bool moved = QTest::qWaitFor([&] { return form.Mediaplayer1->FileName() == second; }, 10000);
+    const bool moved = testsupport::waitFor([&] { return ui(form).Mediaplayer1->FileName() == second; }, 10000);
     ASSERT_TRUE(moved);
-    EXPECT_EQ(form.ListBox1->ItemIndex(), 1);
+    EXPECT_EQ(ui(form).ListBox1->ItemIndex(), 1);
     EXPECT_EQ(CurrentSong, 1);
-    EXPECT_EQ(form.Mediaplayer1->Mode(), vcl::mpPlaying);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Mediaplayer1->Position() >= 500; }, 10000));
-    form.BitBtn2->click();
+    EXPECT_EQ(ui(form).Mediaplayer1->Mode(), vcl::mpPlaying);
+    EXPECT_TRUE(testsupport::waitFor([&] { return ui(form).Mediaplayer1->Position() >= 500; }, 10000));
+    ui(form).BitBtn2->click();
 
     EXPECT_GT(capture.stopAndMeasure(), 0.05);
     EXPECT_TRUE(dialogs.shown().empty());

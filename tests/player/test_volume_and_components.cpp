@@ -37,9 +37,9 @@ std::string both(std::int64_t value)
 TEST_F(MainWindowTest, NothingReachesTheMixerAtStart)
 {
     TForm1& form = create();
-    EXPECT_EQ(form.tbGVolume->value(), 6400);
+    EXPECT_EQ(ui(form).tbGVolume->value(), 6400);
     EXPECT_TRUE(volumeWrites(mixer).empty());
-    EXPECT_TRUE(form.MidiMixer1->Active());
+    EXPECT_TRUE(ui(form).MidiMixer1->Active());
 }
 
 struct SlideCase {
@@ -56,10 +56,10 @@ TEST_P(VolumeSlider, WritesTheMaximumLessThePositionToBothChannels)
 {
     TForm1& form = create();
     form.show();
-    form.tbGVolume->setFocus();
+    ui(form).tbGVolume->setFocus();
     mixer.clearLog();
 
-    GetParam().move(*form.tbGVolume);
+    GetParam().move(*ui(form).tbGVolume);
 
     std::vector<std::string> expected;
     for (auto value : GetParam().written)
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, DraggingTheThumbWritesEachStepAndOnceMoreOnRelease)
 {
     TForm1& form = create();
     form.show();
-    QSlider& slider = *form.tbGVolume;
+    QSlider& slider = *ui(form).tbGVolume;
     QStyleOptionSlider option;
     option.initFrom(&slider);
     option.orientation = slider.orientation();
@@ -135,8 +135,8 @@ TEST_F(MainWindowTest, AVolumeControlWithASmallerMaximumGetsTheDifferenceAsItIs)
     TForm1& form = create();
     mixer.clearLog();
 
-    form.tbGVolume->setValue(100);
-    form.tbGVolume->setValue(40000);  // below the control's range: passed on unchanged
+    ui(form).tbGVolume->setValue(100);
+    ui(form).tbGVolume->setValue(40000);  // below the control's range: passed on unchanged
 
     EXPECT_EQ(volumeWrites(mixer), (std::vector<std::string>{both(32767 - 100), both(32767 - 40000)}));
 }
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, ASpeakerLineWithoutVolumeControlTakesNoCallAndNoError)
     TForm1& form = create();
     mixer.clearLog();
 
-    form.tbGVolume->setValue(0);
+    ui(form).tbGVolume->setValue(0);
 
     EXPECT_TRUE(volumeWrites(mixer).empty());
     EXPECT_TRUE(dialogs.shown().empty());
@@ -164,13 +164,13 @@ TEST_F(MainWindowTest, ARejectedWriteReachesTheDefaultReportAndTheSliderKeepsIts
     TForm1& form = create();
     mixer.inject(SimulatedMixer::SetControlDetails, mixer::MMSYSERR_ERROR);
 
-    form.tbGVolume->setValue(1000);
+    ui(form).tbGVolume->setValue(1000);
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].kind, ShownBox::ErrorReport);
     EXPECT_NE(dialogs.shown()[0].text.find("in mixerSetControlDetails"), std::string::npos)
         << dialogs.shown()[0].text;
-    EXPECT_EQ(form.tbGVolume->value(), 1000);
+    EXPECT_EQ(ui(form).tbGVolume->value(), 1000);
 }
 
 // --- The start-up failure ---------------------------------------------------------------------
@@ -267,8 +267,8 @@ TEST_F(MainWindowTest, DoubleClickOnTheIconShowsTheHiddenWindowAndRightClickOpen
     trayShell.mouse(0x204);  // right button
     QCoreApplication::processEvents();
     ASSERT_EQ(trayShell.popups().size(), 1u);
-    EXPECT_EQ(trayShell.popups()[0].menu, form.PopupMenu1);
-    EXPECT_EQ(trayShell.popups()[0].defaultAction, form.PopupMenu1->actions()[0]);
+    EXPECT_EQ(trayShell.popups()[0].menu, ui(form).PopupMenu1);
+    EXPECT_EQ(trayShell.popups()[0].defaultAction, ui(form).PopupMenu1->actions()[0]);
 }
 
 TEST_F(MainWindowTest, WithoutATrayHostClosingMinimisesSoThePlayerStaysReachable)

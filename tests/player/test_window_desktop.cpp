@@ -1,16 +1,15 @@
 // The main window on a real desktop: an X display with a window manager, the mouse driven by xdotool.
 #include "player/MainWindowFixture.h"
 #include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
 
 namespace {
 
@@ -27,11 +26,8 @@ class WindowOnADesktop : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "needs an X display (run under scripts/test-session.sh)";
-        for (const char* tool : {"openbox", "xdotool", "xprop"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
+        if (const auto why = testsupport::whyNoDesktop({"openbox", "xdotool", "xprop"}))
+            GTEST_SKIP() << *why;
         if (!windowManagerRuns()) {
             // The window manager names itself on the root window early in its start, while requests to map a
             // window can still be lost; the command it runs once it has started is the sign that it is ready.
@@ -141,10 +137,10 @@ TEST_F(WindowOnADesktop, OnlyTheFaceAndPanel2DragTheWindow)
         QPoint at;
         bool drags;
     } cases[] = {
-        {"the instructions panel", form.Panel1, {4, 60}, false},
-        {"a label on the instructions panel", form.Label4, {10, 8}, false},
-        {"Panel2", form.Panel2, {8, 200}, true},
-        {"the MAX label", form.Label1, {5, 5}, false},
+        {"the instructions panel", ui(form).Panel1, {4, 60}, false},
+        {"a label on the instructions panel", ui(form).Label4, {10, 8}, false},
+        {"Panel2", ui(form).Panel2, {8, 200}, true},
+        {"the MAX label", ui(form).Label1, {5, 5}, false},
         {"the window's own face", &form, {3, form.height() - 4}, true},
     };
     for (const auto& c : cases) {

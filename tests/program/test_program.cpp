@@ -2,6 +2,7 @@
 // its answers to --help, --version and options it does not know, files named on its command line, a second
 // start handing over to the first, a desktop without a session bus, and a copy without its media module.
 #include "media/MediaFixtures.h"
+#include "support/Wait.h"
 #include "media/SoundCapture.h"
 
 #include <QDBusArgument>
@@ -387,10 +388,10 @@ TEST_F(RunningPlayer, PlaysTheFilesItIsGivenAndASecondStartHandsItsFileOver)
     mediatest::SoundCapture capture(fixtures.path("program-capture.wav"));
     ASSERT_TRUE(capture.started());
     player.start(first, {QStringLiteral("a.mp3"), QStringLiteral("missing.mp3"), QStringLiteral("b.wav")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000))
+    ASSERT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("a.mp3"); }, 15000))
         << first.readAllStandardError().toStdString();
     // Heard once it has played for a while.
-    EXPECT_TRUE(QTest::qWaitFor([] { return positionUs() >= 800000; }, 10000)) << "a.mp3 does not move on";
+    EXPECT_TRUE(testsupport::waitFor([] { return positionUs() >= 800000; }, 10000)) << "a.mp3 does not move on";
     EXPECT_GT(capture.stopAndMeasure(), 0.05) << "a.mp3 is heard";
     EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
                     .contains(QStringLiteral("vivarido: missing.mp3: No such file or directory\n")));
@@ -402,11 +403,11 @@ TEST_F(RunningPlayer, PlaysTheFilesItIsGivenAndASecondStartHandsItsFileOver)
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 
     // The first took c.mp3 at the end of its list and plays it: NEXT wraps to a.mp3, Previous back to c.mp3.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
     callPlayer("Next");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("a.mp3"); }, 10000));
     callPlayer("Previous");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
 
     EXPECT_EQ(first.state(), QProcess::Running);
     const QDBusReply<uint> owner =
@@ -430,9 +431,9 @@ TEST_F(RunningPlayer, TodaysKindsAndOtherPlayersPlaylistsPlayThroughEveryDoor)
     ASSERT_TRUE(capture.started());
 
     player.start(first, {QStringLiteral("lists/first.m3u"), QStringLiteral("album")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/4.m4a"); }, 15000))
+    ASSERT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("album/4.m4a"); }, 15000))
         << first.readAllStandardError().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([] { return positionUs() >= 800000; }, 10000)) << "the M4A does not move on";
+    EXPECT_TRUE(testsupport::waitFor([] { return positionUs() >= 800000; }, 10000)) << "the M4A does not move on";
     EXPECT_GT(capture.stopAndMeasure(), 0.05) << "the M4A is heard";
     EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
                     .contains(QStringLiteral("vivarido: lists/first.m3u: http://example.org/x.mp3: only local files "
@@ -440,19 +441,19 @@ TEST_F(RunningPlayer, TodaysKindsAndOtherPlayersPlaylistsPlayThroughEveryDoor)
     // The folder's songs follow in name order, each of them playing.
     for (const char* song : {"album/1.flac", "album/2.ogg", "album/3.opus", "album/4.m4a"}) {
         callPlayer("Next");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
+        EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
     }
 
     QProcess second;
     player.start(second, {QStringLiteral("lists/second.m3u8")});
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/3.opus"); }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("album/3.opus"); }, 10000));
 
     const QDBusMessage opened =
         callPlayer("OpenUri", {QUrl::fromLocalFile(player.file(QStringLiteral("lists/third.pls"))).toString()});
     EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/1.flac"); }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("album/1.flac"); }, 10000));
 }
 
 TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)
@@ -473,7 +474,7 @@ TEST_F(RunningPlayer, AfterTwoDashesANameThatLooksLikeAnOptionIsPlayed)
     const auto& fixtures = mediatest::MediaFixtures::get();
     ASSERT_TRUE(QFile::copy(QString::fromStdString(fixtures.path("tone.wav")), player.file(QStringLiteral("--help"))));
     player.start(first, {QStringLiteral("--"), QStringLiteral("--help")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("--help"); }, 15000))
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("--help"); }, 15000))
         << first.readAllStandardError().toStdString();
     EXPECT_TRUE(first.readAllStandardOutput().isEmpty()) << "no help was printed";
 }

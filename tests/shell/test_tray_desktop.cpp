@@ -1,33 +1,23 @@
 // The icon on a real tray host: Xvfb with trayer, the real shell layer, xdotool for the mouse.
-#include "components/cmpTrayIcon.h"
-#include "fakes/ScriptedDialogs.h"
-#include "fakes/ScriptedMediaDevice.h"
-#include "fakes/ScriptedOpenDialog.h"
-#include "fakes/SimulatedCard.h"
-#include "fakes/SimulatedMixer.h"
 #include "chooser/Unit2.h"
-#include "player/Unit1.h"
+#include "components/cmpTrayIcon.h"
 #include "platform/shell/QtNotifyIconShell.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/ListBox.h"
 #include "platform/vcl/MessageDialogs.h"
+#include "player/MainWindowFixture.h"
 #include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QMenu>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,23 +28,27 @@ namespace {
 using testsupport::commandOutput;
 using testsupport::waitFor;
 
-class TrayDesktop : public ::testing::Test {
+// The main window and the icons on the real shell layer, the rest of the platform scripted.
+class TrayDesktop : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "needs an X display (run under scripts/test-session.sh)";
-        for (const char* tool : {"trayer", "xdotool", "xwininfo"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        shell = std::make_unique<shell::QtNotifyIconShell>();
+        if (const auto why = testsupport::whyNoDesktop({"trayer", "xdotool", "xwininfo"}))
+            GTEST_SKIP() << *why;
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
+        realShell = std::make_unique<shell::QtNotifyIconShell>();
         // A host stopped by an earlier test is seen gone only once the loop has read the X events.
-        if (!waitFor([this] { return !shell->trayHostPresent(); }, 3000))
+        if (!waitFor([this] { return !realShell->trayHostPresent(); }, 3000))
             GTEST_SKIP() << "the display already has a tray host; this test brings its own";
-        shell->OnTrayHostChange = [this](bool present) { hostChanges.push_back(present); };
+        realShell->OnTrayHostChange = [this](bool present) { hostChanges.push_back(present); };
+        shell = realShell.get();
     }
 
-    void TearDown() override { stopTrayer(); }
+    void TearDown() override
+    {
+        mainWindow.reset();  // before the shell it uses
+        stopTrayer();
+    }
 
     void startTrayer()
     {
@@ -119,18 +113,6 @@ protected:
         return state.contains(QStringLiteral("IsViewable")) ? icon : 0;
     }
 
-    // The main window on this shell, with the rest of its platform scripted.
-    TForm1& mainWindow()
-    {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
-        mixer.mapMidiOut(mixer::MIDI_MAPPER, 0);
-        mixer.addDevice(simulated::device({}));
-        ownedForm = std::make_unique<TForm1>(MainWindowServices{std::make_unique<ScriptedMediaDevice>(), &openDialog,
-                                                           shell.get(), &mixer,
-                                                           dir.filePath(QStringLiteral("vivarido")).toStdString()});
-        return *ownedForm;
-    }
-
     // xdotool's arguments for clicks (two: a double click) with a button (1: the left one) on a window.
     static QStringList clickOn(WId window, int clicks, int button = 1)
     {
@@ -141,15 +123,9 @@ protected:
     static QStringList doubleClickOn(WId window) { return clickOn(window, 2); }
     static QStringList rightClickOn(WId window) { return clickOn(window, 1, 3); }
 
-    ScriptedDialogs dialogs;
-    vcl::Application application{dialogs, "Vivarido"};
-    ScriptedOpenDialog openDialog;
-    SimulatedMixer mixer;
-    QTemporaryDir dir;
-    std::unique_ptr<shell::QtNotifyIconShell> shell;
+    std::unique_ptr<shell::QtNotifyIconShell> realShell;
     std::unique_ptr<QProcess> trayer;
     std::vector<bool> hostChanges;
-    std::unique_ptr<TForm1> ownedForm;
 };
 
 TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
@@ -157,7 +133,7 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
     startTrayer();
     ASSERT_TRUE(waitFor([this] { return !hostChanges.empty(); })) << "no word of the tray host";
     EXPECT_EQ(hostChanges, std::vector<bool>{true});
-    EXPECT_TRUE(shell->trayHostPresent());
+    EXPECT_TRUE(realShell->trayHostPresent());
 
     std::vector<std::string> log;
     QObject owner;
@@ -165,7 +141,7 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
     QObject::connect(menu.addAction(QStringLiteral("Show Player")), &QAction::triggered, &menu,
                      [&] { log.push_back("item Show Player"); });
     menu.addAction(QStringLiteral("Quit"));
-    auto* tray = new TTrayIcon(&owner, *shell);
+    auto* tray = new TTrayIcon(&owner, *realShell);
     tray->OnLeftBtnClick = [&](QObject*) { log.push_back("left"); };
     tray->OnLeftBtnDblClick = [&](QObject*) { log.push_back("double"); };
     tray->SetIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
@@ -198,10 +174,10 @@ TEST_F(TrayDesktop, TheIconDocksAndADoubleClickRunsTheFirstItem)
 TEST_F(TrayDesktop, IconsDockFromTheEventLoopSoOneRemovedBeforeItRunsNeverAppears)
 {
     startTrayer();
-    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
+    ASSERT_TRUE(waitFor([this] { return realShell->trayHostPresent(); })) << "no tray host";
     QObject owner;
     const auto makeIcon = [&] {
-        auto* tray = new TTrayIcon(&owner, *shell);
+        auto* tray = new TTrayIcon(&owner, *realShell);
         tray->SetIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
         tray->SetHint(QStringLiteral("VIVARIDO"));
         tray->SetEnabled(true);
@@ -220,7 +196,7 @@ TEST_F(TrayDesktop, IconsDockFromTheEventLoopSoOneRemovedBeforeItRunsNeverAppear
 TEST_F(TrayDesktop, ATrayHostThatGoesAndComesBackIsReportedAndTheIconDocksAgain)
 {
     QObject owner;
-    auto* tray = new TTrayIcon(&owner, *shell);
+    auto* tray = new TTrayIcon(&owner, *realShell);
     tray->SetIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
     tray->SetHint(QStringLiteral("VIVARIDO"));
     tray->SetEnabled(true);  // with no tray host: taken silently
@@ -230,7 +206,7 @@ TEST_F(TrayDesktop, ATrayHostThatGoesAndComesBackIsReportedAndTheIconDocksAgain)
 
     stopTrayer();
     ASSERT_TRUE(waitFor([this] { return hostChanges.size() >= 2; })) << "no word of the host going";
-    EXPECT_FALSE(shell->trayHostPresent());
+    EXPECT_FALSE(realShell->trayHostPresent());
 
     startTrayer();
     ASSERT_TRUE(waitFor([this] { return dockedIcon() != 0; })) << "the icon did not dock again";
@@ -241,12 +217,12 @@ TEST_F(TrayDesktop, ATrayHostThatGoesAndComesBackIsReportedAndTheIconDocksAgain)
 TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
 {
     startTrayer();
-    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
-    TForm1& form = mainWindow();
+    ASSERT_TRUE(waitFor([this] { return realShell->trayHostPresent(); })) << "no tray host";
+    TForm1& form = create();
     auto* chooser = new TForm2(form, &form);
     form.show();
     bool doubleClicked = false;
-    form.TrayIcon1->OnLeftBtnDblClick = [&](QObject*) { doubleClicked = true; };
+    ui(form).TrayIcon1->OnLeftBtnDblClick = [&](QObject*) { doubleClicked = true; };
     WId icon = 0;
     ASSERT_TRUE(waitFor([&] { return (icon = clickableIcon()) != 0; })) << "the icon did not dock";
 
@@ -255,7 +231,7 @@ TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
         waitFor([&] { return doubleClicked; }, 5000);
         chooser->DONE->click();
     });
-    form.BitBtn5->click();  // the chooser's modal showing
+    ui(form).BitBtn5->click();  // the chooser's modal showing
 
     EXPECT_TRUE(doubleClicked) << "the icon took no input while the chooser was shown";
     EXPECT_TRUE(dialogs.shown().empty());
@@ -264,8 +240,8 @@ TEST_F(TrayDesktop, TheMainWindowsIconStaysUsableWhileTheChooserIsShown)
 TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)
 {
     startTrayer();
-    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
-    TForm1& form = mainWindow();
+    ASSERT_TRUE(waitFor([this] { return realShell->trayHostPresent(); })) << "no tray host";
+    TForm1& form = create();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.close();
@@ -285,11 +261,8 @@ TEST_F(TrayDesktop, ADoubleClickOnTheMainWindowsIconShowsTheHiddenWindow)
 TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
 {
     startTrayer();
-    ASSERT_TRUE(waitFor([this] { return shell->trayHostPresent(); })) << "no tray host";
-    QFile playlist(dir.filePath(QStringLiteral("tunzel.msl")));
-    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
-    playlist.write("/m/a.mp3\r\n");
-    playlist.close();
+    ASSERT_TRUE(waitFor([this] { return realShell->trayHostPresent(); })) << "no tray host";
+    writePlaylist("/m/a.mp3\r\n");
     vcl::QtMessageDialogs boxes;
     vcl::Application withBoxes{boxes, "Vivarido"};
 
@@ -309,13 +282,13 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
             if (icon == 0)
                 return;
             if (clicks == 0)
-                QObject::connect(Form1->PopupMenu1, &QMenu::aboutToShow, [&] { ++openings; });
+                QObject::connect(ui(*Form1).PopupMenu1, &QMenu::aboutToShow, [&] { ++openings; });
             QProcess::startDetached(QStringLiteral("xdotool"), rightClickOn(icon));
             ++clicks;
             sinceClick.start();
-        } else if (!picked && Form1->PopupMenu1->isVisible()) {
-            QTest::keyClick(Form1->PopupMenu1, Qt::Key_Down);  // the first item, Show Player
-            QTest::keyClick(Form1->PopupMenu1, Qt::Key_Return);
+        } else if (!picked && ui(*Form1).PopupMenu1->isVisible()) {
+            QTest::keyClick(ui(*Form1).PopupMenu1, Qt::Key_Down);  // the first item, Show Player
+            QTest::keyClick(ui(*Form1).PopupMenu1, Qt::Key_Return);
             picked = true;
         } else if (picked && Form1->isVisible()) {
             question->button(QMessageBox::No)->click();
@@ -325,20 +298,20 @@ TEST_F(TrayDesktop, TheIconsMenuOpensWhileTheStartupQuestionIsShown)
     // A fault fails the test rather than hanging it.
     QTimer::singleShot(30000, [] {
         if (Form1 != nullptr)
-            Form1->PopupMenu1->close();
+            ui(*Form1).PopupMenu1->close();
         if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             question->button(QMessageBox::No)->click();
     });
 
-    TForm1& form = mainWindow();
+    TForm1& form = create();
     steps.stop();
 
     EXPECT_TRUE(picked) << "the menu did not open while the question was shown; right clicks: " << clicks;
     EXPECT_TRUE(form.isVisible()) << "Show Player did not run";
-    QTest::qWait(300);  // nothing more happens: no second menu
+    testsupport::letNothingMoreHappen(300);  // no second menu
     EXPECT_EQ(openings, 1);
-    EXPECT_TRUE(form.ListBox1->Items().lines().empty()) << "the question was answered No";
-    ownedForm.reset();
+    EXPECT_TRUE(ui(form).ListBox1->Items().lines().empty()) << "the question was answered No";
+    mainWindow.reset();
 }
 
 }  // namespace

@@ -1,25 +1,16 @@
 // The icon on a D-Bus tray (StatusNotifierItem), the kind most current desktops have: the test's own watcher
 // and host (sni_host) on the session bus, the real shell layer, the component and the main window.
 #include "components/cmpTrayIcon.h"
-#include "fakes/ScriptedDialogs.h"
-#include "fakes/ScriptedMediaDevice.h"
-#include "fakes/ScriptedOpenDialog.h"
-#include "fakes/SimulatedCard.h"
-#include "fakes/SimulatedMixer.h"
 #include "platform/shell/QtNotifyIconShell.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/ListBox.h"
 #include "platform/vcl/MessageDialogs.h"
-#include "player/Unit1.h"
-#include "support/Desktop.h"
+#include "player/MainWindowFixture.h"
+#include "support/Wait.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -34,7 +25,7 @@ namespace {
 
 using testsupport::waitFor;
 
-class TrayHost : public ::testing::Test {
+class TrayHost : public MainWindowTest {
 protected:
     // The host must be there before the program first looks for a tray: Qt decides then, once, how it shows
     // every icon of the program.
@@ -62,7 +53,8 @@ protected:
         if (QGuiApplication::platformName() != QStringLiteral("xcb"))
             GTEST_SKIP() << "needs an X display and a session bus (run under scripts/test-session.sh)";
         ASSERT_TRUE(said("ready")) << "the tray host did not start: " << output.toStdString();
-        shell = std::make_unique<shell::QtNotifyIconShell>();
+        realShell = std::make_unique<shell::QtNotifyIconShell>();
+        shell = realShell.get();
     }
 
     static bool said(const char* line)
@@ -91,46 +83,21 @@ protected:
         return {};
     }
 
-    // The main window on this shell, with songs as real (empty) files that the scripted device plays.
-    TForm1& mainWindow(const std::vector<std::string>& songs)
+    // A main window of its own on this shell, with the songs that the scripted device plays.
+    TForm1& windowWith(const std::vector<std::string>& songs)
     {
-        form.reset();
-        auto scripted = std::make_unique<ScriptedMediaDevice>();
-        device = scripted.get();
-        mixer.addDevice(simulated::device({}));
-        form = std::make_unique<TForm1>(MainWindowServices{std::move(scripted), &openDialog, shell.get(), &mixer,
-                                                           dir.filePath(QStringLiteral("vivarido")).toStdString()});
-        for (const std::string& name : songs) {
-            const QString file = dir.filePath(QString::fromStdString(name));
-            QFile(file).open(QIODevice::WriteOnly);
-            device->addFile(file.toStdString(), 60000);
-            form->ListBox1->Items().Add(file.toStdString());
-        }
-        form->ApplyPanelRule();
-        return *form;
+        dropWindow();
+        std::vector<std::string> files;
+        for (const std::string& name : songs)
+            files.push_back(song(name));
+        return createWith(files);
     }
-    std::string song(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
 
-    void TearDown() override
-    {
-        form.reset();
-        // Quit has told every event loop to end; an application loop run once clears that.
-        if (application.terminated()) {
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            QCoreApplication::exec();
-        }
-    }
+    void TearDown() override { mainWindow.reset(); }  // before the shell it uses
 
     static QProcess* host;
     static QString output;
-    ScriptedDialogs dialogs;
-    vcl::Application application{dialogs, "Vivarido"};
-    std::unique_ptr<shell::QtNotifyIconShell> shell;
-    ScriptedOpenDialog openDialog;
-    SimulatedMixer mixer;
-    QTemporaryDir dir;
-    ScriptedMediaDevice* device = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<shell::QtNotifyIconShell> realShell;
 };
 
 QProcess* TrayHost::host = nullptr;
@@ -144,14 +111,14 @@ TEST_F(TrayHost, AnActivationIsTheDoubleClickThatRunsTheFirstItem)
     std::vector<std::string> log;
     QObject::connect(menu.addAction(QStringLiteral("Show Player")), &QAction::triggered, &menu,
                      [&] { log.push_back("item Show Player"); });
-    auto* tray = new TTrayIcon(&owner, *shell);
+    auto* tray = new TTrayIcon(&owner, *realShell);
     tray->OnLeftBtnClick = [&](QObject*) { log.push_back("left"); };
     tray->OnLeftBtnDblClick = [&](QObject*) { log.push_back("double"); };
     tray->SetIcon(QIcon(QStringLiteral(":/icons/vivarido-48.png")));
     tray->SetEnabled(true);
     tray->SetPopupMenu(&menu);
     ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
-    EXPECT_TRUE(shell->trayHostPresent());
+    EXPECT_TRUE(realShell->trayHostPresent());
 
     activate();
 
@@ -163,7 +130,7 @@ TEST_F(TrayHost, AnActivationIsTheDoubleClickThatRunsTheFirstItem)
 TEST_F(TrayHost, AnActivationBringsTheHiddenMainWindowBack)
 {
     const int registered = count("registered");
-    TForm1& window = mainWindow({});
+    TForm1& window = windowWith({});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
@@ -191,17 +158,17 @@ TEST_F(TrayHost, TheHostShowsTheMainWindowsMenuAndAnItemPickedThereRuns)
              window.close();
          },
          [](TForm1& window) { return window.isVisible(); }},
-        {"Pause", [](TForm1& window) { window.BitBtn1->click(); },
+        {"Pause", [](TForm1& window) { ui(window).BitBtn1->click(); },
          [this](TForm1&) { return device->mode() == media::Mode::Paused; }},
-        {"Next", [](TForm1& window) { window.BitBtn1->click(); },
-         [this](TForm1&) { return device->openName() == song("b.mp3") && CurrentSong == 1; }},
+        {"Next", [](TForm1& window) { ui(window).BitBtn1->click(); },
+         [this](TForm1&) { return device->openName() == path("b.mp3") && CurrentSong == 1; }},
         {"Quit", [this](TForm1&) { dialogs.answer(false); },
-         [this](TForm1& window) { return window.Quitting() && application.terminated(); }},
+         [this](TForm1& window) { return window.quitting() && application.terminated(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         const int registered = count("registered");
-        TForm1& window = mainWindow({"a.mp3", "b.mp3"});
+        TForm1& window = windowWith({"a.mp3", "b.mp3"});
         ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
         EXPECT_EQ(ask(QStringLiteral("menu"), "menu"), "menu: Show Player|Pause|Next|Quit");
         c.scene(window);
@@ -220,10 +187,10 @@ TEST_F(TrayHost, TheHostShowsTheMainWindowsMenuAndAnItemPickedThereRuns)
 TEST_F(TrayHost, AFloodOfClicksOnAnItemActsAFewTimesAndTheOtherItemsStillAct)
 {
     const int registered = count("registered");
-    TForm1& window = mainWindow({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"});
+    TForm1& window = windowWith({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"});
     ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
     ASSERT_EQ(ask(QStringLiteral("menu"), "menu"), "menu: Show Player|Pause|Next|Quit");
-    window.BitBtn1->click();
+    ui(window).BitBtn1->click();
     device->clearLog();
     const auto opened = [&] {
         return std::ranges::count_if(device->log(), [](const std::string& line) { return line.starts_with("openFile "); });
@@ -254,17 +221,14 @@ TEST_F(TrayHost, AFloodOfClicksOnAnItemActsAFewTimesAndTheOtherItemsStillAct)
 
     dialogs.answer(false);
     ask(QStringLiteral("click Quit"), "clicked Quit");
-    EXPECT_TRUE(waitFor([&] { return window.Quitting() && application.terminated(); }, 5000)) << "Quit did not run";
+    EXPECT_TRUE(waitFor([&] { return window.quitting() && application.terminated(); }, 5000)) << "Quit did not run";
 }
 
 // The start-up question is a real box here, shown while the main window is being made: the host reads the
 // menu then too, and Show Player picked there shows the window.
 TEST_F(TrayHost, TheHostShowsTheMenuWhileTheStartupQuestionIsShown)
 {
-    QFile playlist(dir.filePath(QStringLiteral("tunzel.msl")));
-    ASSERT_TRUE(playlist.open(QIODevice::WriteOnly));
-    playlist.write("/m/a.mp3\r\n");
-    playlist.close();
+    writePlaylist("/m/a.mp3\r\n");
     vcl::QtMessageDialogs boxes;
     vcl::Application withBoxes{boxes, "Vivarido"};
     const int registered = count("registered");
@@ -290,13 +254,13 @@ TEST_F(TrayHost, TheHostShowsTheMenuWhileTheStartupQuestionIsShown)
             question->button(QMessageBox::No)->click();
     });
 
-    TForm1& window = mainWindow({});
+    TForm1& window = windowWith({});
     steps.stop();
 
     EXPECT_TRUE(window.isVisible()) << "Show Player did not run: " << output.toStdString();
     EXPECT_TRUE(said("menu: Show Player|Pause|Next|Quit"));
-    EXPECT_TRUE(window.ListBox1->Items().lines().empty()) << "the question was answered No";
-    form.reset();
+    EXPECT_TRUE(ui(window).ListBox1->Items().lines().empty()) << "the question was answered No";
+    mainWindow.reset();
 }
 
 }  // namespace

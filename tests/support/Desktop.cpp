@@ -1,8 +1,11 @@
-// Running desktop tools and waiting in tests.
+// Running desktop tools in tests.
 #include "support/Desktop.h"
 
+#include <QGuiApplication>
 #include <QProcess>
-#include <QTest>
+#include <QStandardPaths>
+
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -14,19 +17,14 @@ QString commandOutput(const QString& program, const QStringList& arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms)
+std::optional<std::string> whyNoDesktop(std::initializer_list<const char*> tools)
 {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (condition())
-            return true;
-        QTest::qWait(50);
-    }
-    return condition();
-}
-
-void letNothingMoreHappen(int ms)
-{
-    QTest::qWait(ms);
+    if (std::getenv("DISPLAY") == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return "needs an X display (run under scripts/test-session.sh)";
+    for (const char* tool : tools)
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return std::string(tool) + " is not installed";
+    return std::nullopt;
 }
 
 }  // namespace testsupport

@@ -3,7 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/Timer.h"
-#include "support/Desktop.h"
+#include "support/Wait.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -26,11 +26,11 @@ TEST(Timer, EnablingARunningTimerKeepsItsPeriod)
     clock.start();
     timer.SetEnabled(true);
     // Enabled again well inside the first period, before its tick.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 600; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return clock.elapsed() >= 600; }, 5000));
     ASSERT_LT(firstTick, 0) << "the first tick came before the second enabling";
     const qint64 enabledAgainAt = clock.elapsed();
     timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firstTick >= 0; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return firstTick >= 0; }, 5000));
 
     // A restarted period would put the first tick a whole period after the second enabling.
     EXPECT_LT(firstTick, enabledAgainAt + 2000);
@@ -54,7 +54,7 @@ TEST(Timer, ADisabledTimerDoesNotTickAndAnErrorInATickIsReportedWhileTicksGoOn)
     EXPECT_EQ(ticks, 0);
 
     timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return ticks >= 3; }, 5000));
     timer.SetEnabled(false);
     const int stoppedAt = ticks;
     testsupport::letNothingMoreHappen(100);

@@ -19,7 +19,7 @@ protected:
         tree.file("song.mp3");
         EXPECT_EQ(::chdir(tree.root().c_str()), 0);
         form = &createWith({song("song.mp3")});
-        form->ShowSongCount();
+        form->showSongCount();
         chooser = std::make_unique<TForm2>(*form);
         about = std::make_unique<TAboutBox>(opener);
         for (QWidget* window : windows()) {

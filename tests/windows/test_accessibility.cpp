@@ -3,7 +3,7 @@
 // read sensibly, the hidden Button1 stays out of reach, and the keyboard goes where it went.
 #include "platform/vcl/FileControls.h"
 #include "platform/vcl/MediaPlayer.h"
-#include "support/Desktop.h"
+#include "support/Wait.h"
 #include "windows/AllWindows.h"
 
 #include <QAccessible>
@@ -62,7 +62,7 @@ TEST_F(Accessibility, EveryControlThatCanBeReachedHasAName)
             walk(readingOf(window), "", unnamed, reached);
             EXPECT_EQ(unnamed, std::vector<std::string>{});
             EXPECT_GE(reached.size(), 8u);
-            EXPECT_EQ(std::count(reached.begin(), reached.end(), form->Button1), 0) << "the hidden Button1";
+            EXPECT_EQ(std::count(reached.begin(), reached.end(), ui(*form).Button1), 0) << "the hidden Button1";
         }
     };
     {
@@ -73,13 +73,13 @@ TEST_F(Accessibility, EveryControlThatCanBeReachedHasAName)
         SCOPED_TRACE("with a song added from the chooser, its count shown");
         chooser->FileListBox1->SetItemIndex(0);
         QTest::mouseClick(chooser->AddButton1, Qt::LeftButton);
-        ASSERT_EQ(form->ListBox1->Items().Count(), 2);
+        ASSERT_EQ(ui(*form).ListBox1->Items().Count(), 2);
         walkAll();
     }
     {
         SCOPED_TRACE("with the playlist cleared: the instructions shown over it");
         QTest::mouseClick(chooser->ClearButton1, Qt::LeftButton);
-        ASSERT_TRUE(form->Panel1->isVisible());
+        ASSERT_TRUE(ui(*form).Panel1->isVisible());
         walkAll();
     }
 }
@@ -123,23 +123,23 @@ TEST_F(Accessibility, NamesSayWhatTheControlsDo)
         const char* name;
         QAccessible::Role role;
     } cases[] = {
-        {form->BitBtn1, "PLAY", QAccessible::Button},
-        {form->BitBtn2, "STOP", QAccessible::Button},
-        {form->BitBtn3, "NEXT", QAccessible::Button},
-        {form->BitBtn5, "ADD", QAccessible::Button},
-        {form->BitBtn4, "PLAY AUDIO CD", QAccessible::Button},
-        {form->Mediaplayer1->button(vcl::btPlay), "Play", QAccessible::Button},
-        {form->Mediaplayer1->button(vcl::btPause), "Pause", QAccessible::Button},
-        {form->Mediaplayer1->button(vcl::btStop), "Stop", QAccessible::Button},
-        {form->Mediaplayer1->button(vcl::btNext), "Next", QAccessible::Button},
-        {form->Mediaplayer1->button(vcl::btPrev), "Previous", QAccessible::Button},
-        {form->Mediaplayer1->button(vcl::btEject), "Eject", QAccessible::Button},
-        {form->Mediaplayer1, "Media controls", QAccessible::Client},
-        {form->ListBox1, "Playlist", QAccessible::List},
-        {form->Label3, "Number of songs: 1", QAccessible::StaticText},
-        {form->tbGVolume, "Volume", QAccessible::Slider},
-        {form->Label1, "MAX", QAccessible::StaticText},
-        {form->Label2, "MIN", QAccessible::StaticText},
+        {ui(*form).BitBtn1, "PLAY", QAccessible::Button},
+        {ui(*form).BitBtn2, "STOP", QAccessible::Button},
+        {ui(*form).BitBtn3, "NEXT", QAccessible::Button},
+        {ui(*form).BitBtn5, "ADD", QAccessible::Button},
+        {ui(*form).BitBtn4, "PLAY AUDIO CD", QAccessible::Button},
+        {ui(*form).Mediaplayer1->button(vcl::btPlay), "Play", QAccessible::Button},
+        {ui(*form).Mediaplayer1->button(vcl::btPause), "Pause", QAccessible::Button},
+        {ui(*form).Mediaplayer1->button(vcl::btStop), "Stop", QAccessible::Button},
+        {ui(*form).Mediaplayer1->button(vcl::btNext), "Next", QAccessible::Button},
+        {ui(*form).Mediaplayer1->button(vcl::btPrev), "Previous", QAccessible::Button},
+        {ui(*form).Mediaplayer1->button(vcl::btEject), "Eject", QAccessible::Button},
+        {ui(*form).Mediaplayer1, "Media controls", QAccessible::Client},
+        {ui(*form).ListBox1, "Playlist", QAccessible::List},
+        {ui(*form).Label3, "Number of songs: 1", QAccessible::StaticText},
+        {ui(*form).tbGVolume, "Volume", QAccessible::Slider},
+        {ui(*form).Label1, "MAX", QAccessible::StaticText},
+        {ui(*form).Label2, "MIN", QAccessible::StaticText},
         {chooser->DriveComboBox1, "Drive", QAccessible::ComboBox},
         {chooser->FilterComboBox1, "File type", QAccessible::ComboBox},
         {chooser->DirectoryListBox1, "Folder", QAccessible::List},
@@ -161,17 +161,17 @@ TEST_F(Accessibility, NamesSayWhatTheControlsDo)
         EXPECT_EQ(reading->role(), c.role);
     }
     // The glyph-only buttons, the lists and the address say more when asked.
-    for (QObject* described : {static_cast<QObject*>(form->Mediaplayer1->button(vcl::btNext)),
-                               static_cast<QObject*>(form->ListBox1), static_cast<QObject*>(chooser->FileListBox1),
+    for (QObject* described : {static_cast<QObject*>(ui(*form).Mediaplayer1->button(vcl::btNext)),
+                               static_cast<QObject*>(ui(*form).ListBox1), static_cast<QObject*>(chooser->FileListBox1),
                                static_cast<QObject*>(chooser->AddButton1), static_cast<QObject*>(about->URLLABEL)})
         EXPECT_FALSE(readingOf(described)->text(QAccessible::Description).isEmpty()) << nameOf(described);
 }
 
 TEST_F(Accessibility, ListEntriesReadAsTheirPathsAndChoicesAsTheirValues)
 {
-    QAccessibleInterface* playlist = readingOf(form->ListBox1);
+    QAccessibleInterface* playlist = readingOf(ui(*form).ListBox1);
     ASSERT_EQ(playlist->childCount(), 1);
-    EXPECT_EQ(playlist->child(0)->text(QAccessible::Name).toStdString(), form->ListBox1->Items()[0]);
+    EXPECT_EQ(playlist->child(0)->text(QAccessible::Name).toStdString(), ui(*form).ListBox1->Items()[0]);
 
     EXPECT_EQ(readingOf(chooser->FilterComboBox1)->text(QAccessible::Value), chooser->FilterComboBox1->currentText());
     EXPECT_EQ(readingOf(chooser->DriveComboBox1)->text(QAccessible::Value), chooser->DriveComboBox1->currentText());
@@ -187,19 +187,19 @@ TEST_F(Accessibility, ListEntriesReadAsTheirPathsAndChoicesAsTheirValues)
 
 TEST_F(Accessibility, TheCountIsReadWithWhatItCounts)
 {
-    EXPECT_EQ(nameOf(form->Label3), "Number of songs: 1");
-    form->ListBox1->Items().Add("/music/two.mp3");
-    form->ShowSongCount();
-    EXPECT_EQ(nameOf(form->Label3), "Number of songs: 2");
+    EXPECT_EQ(nameOf(ui(*form).Label3), "Number of songs: 1");
+    ui(*form).ListBox1->Items().Add("/music/two.mp3");
+    form->showSongCount();
+    EXPECT_EQ(nameOf(ui(*form).Label3), "Number of songs: 2");
 
     QTest::mouseClick(chooser->ClearButton1, Qt::LeftButton);
     EXPECT_EQ(nameOf(chooser->Label3), "Number of songs: 0");
-    EXPECT_EQ(nameOf(form->Label3), "Number of songs: 0");
+    EXPECT_EQ(nameOf(ui(*form).Label3), "Number of songs: 0");
 }
 
 TEST_F(Accessibility, TheVolumeReadsAsALevelLoudestAtTheTop)
 {
-    QAccessibleInterface* volume = readingOf(form->tbGVolume);
+    QAccessibleInterface* volume = readingOf(ui(*form).tbGVolume);
     QAccessibleValueInterface* level = volume->valueInterface();
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->minimumValue().toInt(), 0);
@@ -211,46 +211,46 @@ TEST_F(Accessibility, TheVolumeReadsAsALevelLoudestAtTheTop)
     } cases[] = {{6400, 90}, {0, 100}, {65535, 0}, {32768, 50}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
-        form->tbGVolume->setValue(c.position);
+        ui(*form).tbGVolume->setValue(c.position);
         EXPECT_EQ(level->currentValue().toInt(), c.level);
         EXPECT_EQ(volume->text(QAccessible::Value), QString::number(c.level) + QLatin1Char('%'));
     }
     // A level set by a screen reader moves the slider, and the mixer with it.
     level->setCurrentValue(75);
-    EXPECT_EQ(form->tbGVolume->value(), 16384);
+    EXPECT_EQ(ui(*form).tbGVolume->value(), 16384);
     level->setCurrentValue(100);
-    EXPECT_EQ(form->tbGVolume->value(), 0);
+    EXPECT_EQ(ui(*form).tbGVolume->value(), 0);
 }
 
 TEST_F(Accessibility, TheHiddenButton1StaysOutOfReach)
 {
-    QAccessibleInterface* button1 = readingOf(form->Button1);
+    QAccessibleInterface* button1 = readingOf(ui(*form).Button1);
     EXPECT_TRUE(button1->state().invisible);
     form->activateWindow();
-    form->BitBtn1->setFocus();
+    ui(*form).BitBtn1->setFocus();
     for (int i = 0; i < 20; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_NE(QApplication::focusWidget(), form->Button1);
+        EXPECT_NE(QApplication::focusWidget(), ui(*form).Button1);
     }
 }
 
 TEST_F(Accessibility, TheTabKeyStillRunsThroughTheMainWindowInLayoutOrder)
 {
-    form->ListBox1->Items().Add("/music/two.mp3");  // the list takes the focus only with entries in it
-    form->Mediaplayer1->SetEnabled(true);
+    ui(*form).ListBox1->Items().Add("/music/two.mp3");  // the list takes the focus only with entries in it
+    ui(*form).Mediaplayer1->SetEnabled(true);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    form->BitBtn1->setFocus();
+    ui(*form).BitBtn1->setFocus();
     std::vector<QWidget*> order{QApplication::focusWidget()};
     for (int i = 0; i < 13; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget());
     }
-    auto strip = [&](vcl::TMPBtnType type) -> QWidget* { return form->Mediaplayer1->button(type); };
-    EXPECT_EQ(order, (std::vector<QWidget*>{form->BitBtn1, form->BitBtn2, form->BitBtn3, form->ListBox1,
-                                            form->BitBtn5, strip(vcl::btPlay), strip(vcl::btPause),
+    auto strip = [&](vcl::TMPBtnType type) -> QWidget* { return ui(*form).Mediaplayer1->button(type); };
+    EXPECT_EQ(order, (std::vector<QWidget*>{ui(*form).BitBtn1, ui(*form).BitBtn2, ui(*form).BitBtn3, ui(*form).ListBox1,
+                                            ui(*form).BitBtn5, strip(vcl::btPlay), strip(vcl::btPause),
                                             strip(vcl::btStop), strip(vcl::btNext), strip(vcl::btPrev),
-                                            strip(vcl::btEject), form->BitBtn4, form->tbGVolume, form->BitBtn1}));
+                                            strip(vcl::btEject), ui(*form).BitBtn4, ui(*form).tbGVolume, ui(*form).BitBtn1}));
 }
 
 }  // namespace

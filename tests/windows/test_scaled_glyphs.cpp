@@ -57,13 +57,13 @@ protected:
             all.push_back({std::move(name), control, control->icon(), control->iconSize(),
                            [control](const QPixmap& picture) { control->setIcon(QIcon(picture)); }});
         };
-        button("PLAY", form->BitBtn1);
-        button("STOP", form->BitBtn2);
-        button("NEXT", form->BitBtn3);
+        button("PLAY", ui(*form).BitBtn1);
+        button("STOP", ui(*form).BitBtn2);
+        button("NEXT", ui(*form).BitBtn3);
         for (const auto& [name, type] : {std::pair{"strip play", vcl::btPlay}, {"strip pause", vcl::btPause},
                                          {"strip stop", vcl::btStop}, {"strip next", vcl::btNext},
                                          {"strip previous", vcl::btPrev}, {"strip eject", vcl::btEject}})
-            button(name, form->Mediaplayer1->button(type));
+            button(name, ui(*form).Mediaplayer1->button(type));
         button("chooser DONE", chooser->DONE);
         button("About OK", about->BitBtn1);
         auto* emblem = static_cast<vcl::TImage*>(about->Image1);
@@ -143,7 +143,7 @@ class ScaledGlyphsInPlace : public ScaledGlyphs, public ::testing::WithParamInte
 TEST_P(ScaledGlyphsInPlace, TheWindowsDrawTheirGlyphsFromThosePictures)
 {
     ASSERT_FALSE(sheet.isNull()) << "the 1x fixture";
-    form->Mediaplayer1->SetEnabled(GetParam());
+    ui(*form).Mediaplayer1->SetEnabled(GetParam());
     const std::vector<QImage> drawn = grabs();
     const auto all = glyphs();
 

@@ -19,7 +19,8 @@
 
 namespace media {
 
-// The mode values of the media control interface (its modes minus "not ready").
+// The modes of the media control interface, numbered from "not ready" as the media player control reports
+// them (vcl::TMPModes names these same values).
 enum class Mode : int {
     NotReady = 0,
     Stopped = 1,

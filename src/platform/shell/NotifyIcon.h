@@ -33,12 +33,8 @@ constexpr std::intptr_t WM_LBUTTONDBLCLK = 0x203;
 constexpr std::intptr_t WM_RBUTTONDOWN = 0x204;
 constexpr std::intptr_t WM_MBUTTONDOWN = 0x207;
 
-// The tip field: 63 characters and the terminating zero.
+// The tip field: 63 characters and the terminating zero (vcl::fitField).
 constexpr qsizetype kTipField = 64;
-
-// The text as a zero-terminated field of `field` characters holds it: at most field - 1 characters,
-// never ending in half of a surrogate pair.
-QString fitField(const QString& text, qsizetype field);
 
 struct NotifyIconData {
     vcl::MessageWindow* window = nullptr;

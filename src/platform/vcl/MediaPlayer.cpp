@@ -279,9 +279,9 @@ void TMediaPlayer::SeekTo(std::int64_t ms)
     });
 }
 
-int TMediaPlayer::Mode() const
+TMPModes TMediaPlayer::Mode() const
 {
-    return static_cast<int>(device_->mode());
+    return device_->mode();
 }
 
 std::int32_t TMediaPlayer::Length() const

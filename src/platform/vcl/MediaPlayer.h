@@ -24,7 +24,15 @@ public:
 
 enum TMPDeviceTypes : int { dtAutoSelect = 0, dtCDAudio = 2 };
 
-enum TMPModes : int { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+// The control's modes are its device's, under the control's own names: one set of values for both.
+using TMPModes = media::Mode;
+inline constexpr TMPModes mpNotReady = TMPModes::NotReady;
+inline constexpr TMPModes mpStopped = TMPModes::Stopped;
+inline constexpr TMPModes mpPlaying = TMPModes::Playing;
+inline constexpr TMPModes mpRecording = TMPModes::Recording;
+inline constexpr TMPModes mpSeeking = TMPModes::Seeking;
+inline constexpr TMPModes mpPaused = TMPModes::Paused;
+inline constexpr TMPModes mpOpen = TMPModes::Open;
 
 // The time formats of the media control interface that this control supports.
 enum TMPTimeFormats : int { tfMilliseconds = 0, tfTMSF = 10 };
@@ -67,14 +75,14 @@ public:
     // Moves an open medium to a place given in milliseconds and goes on as it was: playing, paused or resting.
     void SeekTo(std::int64_t ms);
 
-    int Mode() const;
+    TMPModes Mode() const;
     std::int32_t Length() const;
     std::int32_t Position() const;
     // What the open medium says about itself; nothing when no medium is open.
     media::Tags MediumTags() const;
 
     // Told after every operation that may have changed the device or the control's state, failed ones
-    // included. The program's own handlers do not use it; remote controls that show the state listen here.
+    // included. The program's own handlers do not use it; the main window tells it on as its stateChanged.
     std::function<void()> OnStateChange;
 
     QToolButton* button(TMPBtnType type) const { return buttons_[type]; }

@@ -1,7 +1,18 @@
-// The byte-string list.
+// The byte-string list, and texts fitted to fields.
 #include "platform/vcl/Strings.h"
 
 namespace vcl {
+
+QString fitField(const QString& text, qsizetype field)
+{
+    if (text.size() < field)
+        return text;
+    QString fitted = text.left(field - 1);
+    // Half a pair would show as a broken character.
+    if (!fitted.isEmpty() && fitted.back().isHighSurrogate())
+        fitted.chop(1);
+    return fitted;
+}
 
 const std::string& TStrings::operator[](int index) const
 {

@@ -1,15 +1,21 @@
-// A list of byte strings, loaded from and saved to the playlist's text files.
+// A list of byte strings, loaded from and saved to the playlist's text files; texts fitted to the fixed-size
+// fields that system requests carry.
 #pragma once
 
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/TextFile.h"
 
 #include <QAbstractListModel>
+#include <QString>
 
 #include <string>
 #include <vector>
 
 namespace vcl {
+
+// The text as a zero-terminated field of `field` characters holds it: at most field - 1 characters,
+// never ending in half of a surrogate pair.
+QString fitField(const QString& text, qsizetype field);
 
 class EStringListError : public Exception {
 public:
