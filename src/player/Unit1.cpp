@@ -687,7 +687,7 @@ void TForm1::SaveRememberedPlaylist()
     ListBox1->Items().SaveToFile(path);
 }
 
-int TForm1::AppendSongs(const std::vector<std::string>& songs)
+int TForm1::AppendSongs(std::vector<std::string> songs)
 {
     for (const auto& song : songs) {
         if (std::optional<std::string> problem = player::entryProblem(song)) {
@@ -699,10 +699,8 @@ int TForm1::AppendSongs(const std::vector<std::string>& songs)
         return -1;
     vcl::TStrings& items = ListBox1->Items();
     const int first = items.Count();
-    for (const auto& song : songs) {
-        items.Add(song);
-        Mediaplayer1->SetEnabled(true);
-    }
+    items.AddStrings(std::move(songs));
+    Mediaplayer1->SetEnabled(true);
     ShowSongCount();
     return first;
 }
@@ -717,7 +715,12 @@ void TForm1::ClearPlaylist()
 void TForm1::LoadPlaylistFrom(const std::string& path)
 {
     // Reading comes first, so a file that cannot be read leaves the list as it was.
-    ListBox1->Items().LoadFromFile(path);
+    ReplacePlaylist(vcl::readLinesFromFile(path));
+}
+
+void TForm1::ReplacePlaylist(std::vector<std::string> entries)
+{
+    ListBox1->Items().assign(std::move(entries));
 }
 
 void TForm1::ListBox1DblClick()
