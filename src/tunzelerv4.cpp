@@ -63,9 +63,8 @@ int main(int argc, char** argv)
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
 
-    // The names to open, as the system's bytes.
-    const desktop::FileList opened = desktop::listFiles(commandLine.names, vcl::currentFolder());
-    desktop::reportProblems(opened.problems);
+    // The names to open are the system's bytes, relative ones from here: the chooser moves the current folder.
+    const std::string workingFolder = vcl::currentFolder();
     // Whether another player already runs is learnt while the main window is laid out.
     desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
 
@@ -93,11 +92,15 @@ int main(int argc, char** argv)
                                                             executable,
                                                             [&] { desktopSession.requireOnlyPlayer(); }});
     } catch (const desktop::AnotherPlayerRuns&) {
+        // This start shows no window: it reads its names itself, saying here what gives nothing, and hands over
+        // the files.
+        const desktop::FileList opened = desktop::listFiles(commandLine.names, workingFolder);
+        desktop::reportProblems(opened.problems);
         return desktopSession.handOver(opened) ? 0 : 1;
     } catch (const std::exception& error) {
         vcl::reportStartupFailure(error);
         return 1;
     }
     openDialog.setOwner(form1.get());
-    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, opened.files); });
+    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, commandLine.names, workingFolder); });
 }

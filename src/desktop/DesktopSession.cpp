@@ -4,6 +4,7 @@
 #include "desktop/DropTarget.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/Mpris.h"
+#include "desktop/PlaylistIntake.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -100,13 +101,14 @@ bool DesktopSession::handOver(const FileList& opened)
     return true;
 }
 
-void DesktopSession::attach(TForm1& form, std::vector<std::string> files)
+void DesktopSession::attach(TForm1& form, std::vector<std::string> names, std::string workingFolder)
 {
     role();
-    new DropTarget(form);
-    remote_.attach(form);
-    if (!files.empty())
-        remote_.open(std::move(files));
+    auto* intake = new PlaylistIntake(form);
+    new DropTarget(form, *intake);
+    remote_.attach(form, *intake);
+    if (!names.empty())
+        intake->take(std::move(names), std::move(workingFolder), {.playFirst = true});
     if (channel_)
         channel_->serve([this](std::vector<std::string> handed) { remote_.open(std::move(handed)); },
                         [this] { remote_.raise(); });

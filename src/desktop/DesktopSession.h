@@ -21,6 +21,7 @@ namespace desktop {
 
 class InstanceChannel;
 class MprisObject;
+class PlaylistIntake;
 
 // Ends a start that has found another player running: it hands over instead.
 class AnotherPlayerRuns : public std::exception {
@@ -50,9 +51,10 @@ public:
     // nothing. False, with a line on standard error, when it does not answer.
     bool handOver(const FileList& opened);
 
-    // Serves the main window from now on: the files of this start and of later starts are appended and
-    // the first plays, remote controls steer it, drops are taken.
-    void attach(TForm1& form, std::vector<std::string> files);
+    // Serves the main window from now on: the names this start was given (relative ones from
+    // `workingFolder`) and those of later starts are taken into the playlist and the first song plays,
+    // remote controls steer it, drops are taken; all of them through one intake, in the order they came.
+    void attach(TForm1& form, std::vector<std::string> names = {}, std::string workingFolder = {});
 
 private:
     enum class Role { Alone, First, Second };

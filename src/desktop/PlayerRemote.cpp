@@ -43,9 +43,10 @@ PlayerRemote::~PlayerRemote()
         form_->Mediaplayer1->OnStateChange = nullptr;
 }
 
-void PlayerRemote::attach(TForm1& form)
+void PlayerRemote::attach(TForm1& form, PlaylistIntake& intake)
 {
     form_ = &form;
+    intake_ = &intake;
     form.Mediaplayer1->OnStateChange = [this] { stateMayHaveChanged(); };
     const vcl::TStrings* items = &form.ListBox1->Items();
     connect(items, &QAbstractItemModel::rowsInserted, this, &PlayerRemote::stateMayHaveChanged);
@@ -362,9 +363,12 @@ void PlayerRemote::moveVolumeSlider()
     });
 }
 
-void PlayerRemote::open(std::vector<std::string> files)
+void PlayerRemote::open(std::vector<std::string> files, std::function<void(const Taken&)> done)
 {
-    later([files = std::move(files)](TForm1& form) { takeAndPlay(form, files); });
+    later([this, files = std::move(files), done = std::move(done)](TForm1&) mutable {
+        if (intake_)
+            intake_->take(std::move(files), {}, {.playFirst = true}, std::move(done));
+    });
 }
 
 void PlayerRemote::raise()

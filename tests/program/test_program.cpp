@@ -375,7 +375,7 @@ protected:
         first.kill();
         first.waitForFinished(5000);
     }
-    QString url(const char* name) const { return QUrl::fromLocalFile(player.file(QString::fromLatin1(name))).toString(); }
+    QString url(const char* name) const { return QUrl::fromLocalFile(player.file(QString::fromLatin1(name))).toString(QUrl::FullyEncoded); }
 
     InstalledPlayer player;
     QProcess first;
@@ -453,6 +453,39 @@ TEST_F(RunningPlayer, TodaysKindsAndOtherPlayersPlaylistsPlayThroughEveryDoor)
         callPlayer("OpenUri", {QUrl::fromLocalFile(player.file(QStringLiteral("lists/third.pls"))).toString()});
     EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/1.flac"); }, 10000));
+}
+
+// A music library kept as Artist/Album/NN Title, named on the command line and by a second start: the songs
+// below the folder play, each folder's own first, albums and tracks in the order a file manager shows.
+TEST_F(RunningPlayer, ANestedLibraryPlaysInTrackOrderFromTheCommandLineAndASecondStart)
+{
+    player.copy("tone.mp3", QStringLiteral("Music/Artist/loose.mp3"));
+    player.copy("tone.wav", QStringLiteral("Music/Artist/Album 2/2 Two.wav"));
+    player.copy("tone.mp3", QStringLiteral("Music/Artist/Album 2/10 Ten.mp3"));
+    player.copy("tone.wav", QStringLiteral("Music/Artist/Album 10/1 One.wav"));
+    player.copy("tone.mp3", QStringLiteral("Music/Artist/.hidden/x.mp3"));
+    player.copy("tone.wav", QStringLiteral("More/Sub/b.wav"));
+    player.copy("tone.mp3", QStringLiteral("More/a.mp3"));
+
+    player.start(first, {QStringLiteral("Music")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("Music/Artist/loose.mp3"); }, 15000))
+        << first.readAllStandardError().toStdString();
+    for (const char* song : {"Music/Artist/Album 2/2 Two.wav", "Music/Artist/Album 2/10 Ten.mp3",
+                             "Music/Artist/Album 10/1 One.wav", "Music/Artist/loose.mp3"}) {
+        callPlayer("Next");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
+    }
+
+    QProcess second;
+    player.start(second, {QStringLiteral("More")});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("More/a.mp3"); }, 10000));
+    callPlayer("Next");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("More/Sub/b.wav"); }, 10000));
+    callPlayer("Next");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("Music/Artist/loose.mp3"); }, 10000))
+        << "the second start's songs came after the first's, and nothing else";
 }
 
 TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)
