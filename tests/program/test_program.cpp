@@ -376,6 +376,20 @@ protected:
         first.waitForFinished(5000);
     }
     QString url(const char* name) const { return QUrl::fromLocalFile(player.file(QString::fromLatin1(name))).toString(QUrl::FullyEncoded); }
+    // Starts the player again with these names: it hands them to the first and ends.
+    ::testing::AssertionResult handOver(const QStringList& names) const
+    {
+        QProcess second;
+        player.start(second, names);
+        if (!second.waitForFinished(15000)) {
+            second.kill();
+            return ::testing::AssertionFailure() << "the second start did not end";
+        }
+        if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+            return ::testing::AssertionFailure() << "it ended with " << second.exitCode() << ": "
+                                                 << second.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
 
     InstalledPlayer player;
     QProcess first;
@@ -395,11 +409,7 @@ TEST_F(RunningPlayer, PlaysTheFilesItIsGivenAndASecondStartHandsItsFileOver)
     EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
                     .contains(QStringLiteral("vivarido: missing.mp3: No such file or directory\n")));
 
-    QProcess second;
-    player.start(second, {QStringLiteral("c.mp3")});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(handOver({QStringLiteral("c.mp3")}));
 
     // The first took c.mp3 at the end of its list and plays it: NEXT wraps to a.mp3, Previous back to c.mp3.
     EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
@@ -443,10 +453,7 @@ TEST_F(RunningPlayer, TodaysKindsAndOtherPlayersPlaylistsPlayThroughEveryDoor)
         EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
     }
 
-    QProcess second;
-    player.start(second, {QStringLiteral("lists/second.m3u8")});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(handOver({QStringLiteral("lists/second.m3u8")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("album/3.opus"); }, 10000));
 
     const QDBusMessage opened =
@@ -476,10 +483,7 @@ TEST_F(RunningPlayer, ANestedLibraryPlaysInTrackOrderFromTheCommandLineAndASecon
         EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
     }
 
-    QProcess second;
-    player.start(second, {QStringLiteral("More")});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(handOver({QStringLiteral("More")}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("More/a.mp3"); }, 10000));
     callPlayer("Next");
     EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("More/Sub/b.wav"); }, 10000));
