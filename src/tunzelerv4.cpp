@@ -2,6 +2,7 @@
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileList.h"
+#include "desktop/PlaylistIntake.h"
 #include "platform/media/DeferredMediaDevice.h"
 #include "platform/media/GstMediaModule.h"
 #include "platform/mixer/AlsaMixer.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
 
     // The names to open are the system's bytes, relative ones from here: the chooser moves the current folder.
     const std::string workingFolder = vcl::currentFolder();
+    // Files from outside are read off the window's thread, and join its list once it is there.
+    desktop::PlaylistIntake intake;
     // Whether another player already runs is learnt while the main window is laid out.
     desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
 
@@ -90,7 +93,14 @@ int main(int argc, char** argv)
             media::GstModuleLoader(executable, {.synth = &mixer.softwareSynth()}));
         form1 = std::make_unique<TForm1>(MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer,
                                                             executable,
-                                                            [&] { desktopSession.requireOnlyPlayer(); }});
+                                                            [&] {
+                                                                desktopSession.requireOnlyPlayer();
+                                                                // Read while the window is being made, a few
+                                                                // files are in its list as it appears.
+                                                                if (!commandLine.names.empty())
+                                                                    intake.take(commandLine.names, workingFolder,
+                                                                                {.playFirst = true});
+                                                            }});
     } catch (const desktop::AnotherPlayerRuns&) {
         // This start shows no window: it reads its names itself, saying here what gives nothing, and hands over
         // the files.
@@ -102,5 +112,5 @@ int main(int argc, char** argv)
         return 1;
     }
     openDialog.setOwner(form1.get());
-    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, commandLine.names, workingFolder); });
+    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, intake); });
 }

@@ -101,14 +101,12 @@ bool DesktopSession::handOver(const FileList& opened)
     return true;
 }
 
-void DesktopSession::attach(TForm1& form, std::vector<std::string> names, std::string workingFolder)
+void DesktopSession::attach(TForm1& form, PlaylistIntake& intake)
 {
     role();
-    auto* intake = new PlaylistIntake(form);
-    new DropTarget(form, *intake);
-    remote_.attach(form, *intake);
-    if (!names.empty())
-        intake->take(std::move(names), std::move(workingFolder), {.playFirst = true});
+    intake.serve(form);
+    new DropTarget(form, intake);
+    remote_.attach(form, intake);
     if (channel_)
         channel_->serve([this](std::vector<std::string> handed) { remote_.open(std::move(handed)); },
                         [this] { remote_.raise(); });

@@ -51,10 +51,10 @@ public:
     // nothing. False, with a line on standard error, when it does not answer.
     bool handOver(const FileList& opened);
 
-    // Serves the main window from now on: the names this start was given (relative ones from
-    // `workingFolder`) and those of later starts are taken into the playlist and the first song plays,
-    // remote controls steer it, drops are taken; all of them through one intake, in the order they came.
-    void attach(TForm1& form, std::vector<std::string> names = {}, std::string workingFolder = {});
+    // Serves the main window from now on: the files from outside (those this start was given, which the
+    // intake may hold already, later starts', remote controls' and drops) join its playlist through the
+    // intake, in the order they came; remote controls steer it.
+    void attach(TForm1& form, PlaylistIntake& intake);
 
 private:
     enum class Role { Alone, First, Second };

@@ -7,7 +7,6 @@
 #include "player/PlaylistFile.h"
 #include "player/Unit1.h"
 
-#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -88,7 +87,7 @@ void PlaylistIntake::readNames(Read& read, const std::vector<std::string>& names
     }
 }
 
-PlaylistIntake::PlaylistIntake(TForm1& form) : QObject(&form), form_(form) {}
+PlaylistIntake::PlaylistIntake(QObject* parent) : QObject(parent) {}
 
 PlaylistIntake::~PlaylistIntake()
 {
@@ -100,6 +99,12 @@ PlaylistIntake::~PlaylistIntake()
     // One that stops in time leaves nothing running as the program ends; one held by the system is left to it,
     // and ends with the process.
     reading_->ended.wait_for(guard, kStopWait, [this] { return reading_->finished; });
+}
+
+void PlaylistIntake::serve(TForm1& form)
+{
+    form_ = &form;
+    moveOn();
 }
 
 void PlaylistIntake::take(std::vector<std::string> names, std::string workingFolder, Taking taking, Done done)
@@ -117,7 +122,7 @@ void PlaylistIntake::moveOn()
 {
     if (joining_)
         return;
-    while (!requests_.empty() && requests_.front()->read) {
+    while (form_ && !requests_.empty() && requests_.front()->read) {
         const std::shared_ptr<Request> request = requests_.front();
         requests_.pop_front();
         // A join may show a message box, whose loop would carry out the next request before this one ends.
@@ -172,20 +177,21 @@ void PlaylistIntake::arrived(const std::shared_ptr<Read>& read)
 void PlaylistIntake::join(Request& request)
 {
     Read& read = *request.read;
+    TForm1& form = *form_;
     reportProblems(read.taken.problems);
-    if (form_.Quitting()) {
+    if (form.Quitting()) {
         read.taken.files = 0;
     } else if (read.taken.files > 0) {
         int first = -1;
         if (read.replacement)
-            vcl::guarded([&] { form_.ReplacePlaylist(std::move(*read.replacement)); });
-        vcl::guarded([&] { first = form_.AppendSongs(std::move(read.songs)); });
-        form_.ShowSongCount();
-        form_.ApplyPanelRule();
+            vcl::guarded([&] { form.ReplacePlaylist(std::move(*read.replacement)); });
+        vcl::guarded([&] { first = form.AppendSongs(std::move(read.songs)); });
+        form.ShowSongCount();
+        form.ApplyPanelRule();
         for (const auto& failure : read.failures)
             vcl::guarded([&] { std::rethrow_exception(failure); });
         if (request.taking.playFirst && first >= 0)
-            vcl::guarded([&] { form_.PlayEntry(first); });
+            vcl::guarded([&] { form.PlayEntry(first); });
     }
     if (request.done)
         vcl::guarded([&] { request.done(read.taken); });

@@ -6,6 +6,7 @@
 #include "desktop/FileList.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstddef>
 #include <deque>
@@ -44,11 +45,15 @@ public:
     // Told on the window's thread once a request has been carried out.
     using Done = std::function<void(const Taken& taken)>;
 
-    // Owned by the window it serves.
-    explicit PlaylistIntake(TForm1& form);
+    // Takes requests at once; they join the list once it serves a window. It may outlive that window.
+    explicit PlaylistIntake(QObject* parent = nullptr);
     // Asks a reading under way to stop and gives it a moment to, but never waits for a thread that may not
     // come back (a share that does not answer holds it in the system).
     ~PlaylistIntake() override;
+
+    // From now on what has been read joins this window's list: what was read already, at once, so that
+    // names read while the program started are in the list as the window appears.
+    void serve(TForm1& form);
 
     // Takes the names (desktop/FileList: relative ones from `workingFolder`) into the playlist. They are
     // listed, folders walked and playlist files read on a thread of the intake's; then, on the window's
@@ -74,7 +79,7 @@ private:
     void arrived(const std::shared_ptr<Read>& read);
     void join(Request& request);
 
-    TForm1& form_;
+    QPointer<TForm1> form_;
     std::deque<std::shared_ptr<Request>> requests_;
     std::shared_ptr<Reading> reading_;  // the one under way, if any
     bool joining_ = false;

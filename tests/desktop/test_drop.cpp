@@ -38,7 +38,8 @@ protected:
     TForm1& window(const std::vector<std::string>& entries = {})
     {
         TForm1& form = createWith(entries);
-        intake = new desktop::PlaylistIntake(form);
+        intake = new desktop::PlaylistIntake(&form);
+        intake->serve(form);
         new desktop::DropTarget(form, *intake);
         form.show();
         return form;

@@ -24,7 +24,8 @@ class IntakeTest : public MainWindowTest {
 protected:
     desktop::PlaylistIntake& intakeOf(TForm1& form)
     {
-        intake = new desktop::PlaylistIntake(form);
+        intake = new desktop::PlaylistIntake(&form);
+        intake->serve(form);
         return *intake;
     }
     // Takes the names and waits until they have been carried out; what came of it.
@@ -198,6 +199,28 @@ TEST_F(IntakeTest, RequestsJoinInTheOrderTheyCame)
     expected.push_back(two);
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(done, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(IntakeTest, RequestsTakenBeforeAWindowIsServedJoinItOnceServedInOrder)
+{
+    // As the program starts: its names are read while the window is being made.
+    desktop::PlaylistIntake early;
+    const std::string one = song("one.mp3");
+    const std::string two = song("Album/2.mp3");
+    std::vector<std::string> told;
+    early.take({"one.mp3"}, dir.path().toStdString(), {.playFirst = true}, [&](const Taken&) { told.push_back("one"); });
+    early.take({path("Album")}, {}, {}, [&](const Taken&) { told.push_back("album"); });
+    settle();
+    EXPECT_TRUE(told.empty()) << "nothing to join yet";
+
+    TForm1& form = create();
+    early.serve(form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 10000));
+
+    EXPECT_EQ(entries(), (std::vector<std::string>{one, two}));
+    EXPECT_EQ(told, (std::vector<std::string>{"one", "album"}));
+    EXPECT_EQ(device->openName(), one);
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("2"));
 }
 
 TEST_F(IntakeTest, NothingJoinsOnceTheWindowQuits)

@@ -510,7 +510,7 @@ TEST_F(BusTest, FilesHandedOverBeforeTheWindowIsThereAreTakenOnceItIs)
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 
     createWith({a});
-    session->attach(*mainWindow, {});
+    session->attach(*mainWindow, *new desktop::PlaylistIntake(mainWindow.get()));
     EXPECT_TRUE(testsupport::waitFor([&] { return entries().size() == 2; }));
     settleBus();
 
@@ -632,7 +632,7 @@ TEST_F(MainWindowTest, VolumesAskedFasterThanTheyAreSetLeaveOnlyTheLastOneToWait
 {
     TForm1& form = create();
     desktop::PlayerRemote remote;
-    remote.attach(form, *new desktop::PlaylistIntake(form));
+    remote.attach(form, *new desktop::PlaylistIntake(&form));
     remote.setVolume(0.5);
     ASSERT_TRUE(testsupport::waitFor([&] { return form.tbGVolume->value() == 32768; }));
     mixer.clearLog();
