@@ -7,7 +7,6 @@
 #include "player/PlaylistFile.h"
 #include "player/Unit1.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -59,7 +58,7 @@ struct PlaylistIntake::Reading {
 
 // On the reading thread: touches the file system and nothing of the window's.
 void PlaylistIntake::readNames(Read& read, const std::vector<std::string>& names, const std::string& workingFolder,
-               PlaylistFiles playlists, const std::stop_token& stop)
+                               PlaylistFiles playlists, const std::stop_token& stop)
 {
     FileList list = listFiles(names, workingFolder, stop);
     read.taken.files = list.files.size();
