@@ -4,7 +4,8 @@
 # ROUNDS (3) times, each on a player just started with an empty list. For each: the time from the drop to
 # the list shown, the longest the window's thread took to answer a probe (MPRIS Properties.Get every 5 ms)
 # meanwhile, and the player's resident memory idle and at its highest; beside them, the time of
-# `find DIR -type f | sort` on the same tree.
+# `find DIR -type f | sort` on the same tree. Then, the same for another player's playlist (M3U) of
+# M3U_ENTRIES (1,000,000; 0 for none) entries naming the tree's files, dropped once.
 # Needs the test session's X display, sound server and bus:  bash scripts/test-session.sh bash bench/library_drop.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,9 +48,9 @@ for _ in 1 2 3 4 5; do
 done
 find_median=$(printf '%s\n' "${find_ms[@]}" | median)
 
-results=()
-for round in $(seq "$rounds"); do
-  folder="$work/player-$round"
+# dropped NAME ROUND : starts a player of its own with an empty list, drops NAME on it and sets line to the figures.
+dropped() {
+  local folder="$work/player-$2"
   mkdir -p "$folder"
   cp "$built/vivarido" "$built/vivarido-gstreamer.so" "$folder/"
   "$folder/vivarido" >>"$folder/output.txt" 2>&1 &
@@ -62,15 +63,27 @@ for round in $(seq "$rounds"); do
     sleep 0.1
   done
   sleep 2
-  line=$("$bench" "$work/Music" "$player_pid" "$player_window") || {
-    echo "round $round failed; the player said:" >&2
+  line=$("$bench" "$1" "$player_pid" "$player_window") || {
+    echo "round $2 failed; the player said:" >&2
     cat "$folder/output.txt" >&2
     exit 1
   }
-  results+=("$line")
   player_stop
   player_pid=
+}
+
+results=()
+for round in $(seq "$rounds"); do
+  dropped "$work/Music" "$round"
+  results+=("$line")
 done
+m3u_entries=${M3U_ENTRIES:-1000000}
+if [ "$m3u_entries" -gt 0 ]; then
+  (cd "$work" && find Music -type f | sort) | awk -v n="$m3u_entries" '{a[NR] = $0} END {for (i = 0; i < n; i++) print a[i % NR + 1]}' \
+    > "$work/library.m3u"
+  dropped "$work/library.m3u" m3u
+  playlist_line=$line
+fi
 
 printf '\n%-44s %12s\n' "tree" "$files files in $folders folders"
 printf '%-44s %12s\n' "find DIR -type f | sort (ms, median of 5)" "$find_median"
@@ -82,4 +95,10 @@ for line in "${results[@]}"; do
   printf '%-6s %14s %16s %14.1f %14.1f %14.1f %8s\n' "$round" "$shown" "$stall" \
     "$(echo "$idle / 1024" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "($peak - $idle) / 1024" | bc -l)" "$probes"
 done
+if [ -n "${playlist_line:-}" ]; then
+  read -r shown stall idle peak hwm probes <<<"$playlist_line"
+  printf '%-6s %14s %16s %14.1f %14.1f %14.1f %8s   (an M3U of %s entries)\n' m3u "$shown" "$stall" \
+    "$(echo "$idle / 1024" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "($peak - $idle) / 1024" | bc -l)" \
+    "$probes" "$m3u_entries"
+fi
 echo "goals: list shown within 2x find's time ($((2 * find_median)) ms), no stall over 100 ms, peak at most 40 MB above idle"
