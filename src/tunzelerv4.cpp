@@ -2,6 +2,7 @@
 #include "desktop/CommandLine.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/FileList.h"
+#include "desktop/PlaylistIntake.h"
 #include "platform/media/DeferredMediaDevice.h"
 #include "platform/media/GstMediaModule.h"
 #include "platform/mixer/AlsaMixer.h"
@@ -65,9 +66,8 @@ int main(int argc, char** argv)
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
 
-    // The names to open, as the system's bytes.
-    const desktop::FileList opened = desktop::listFiles(commandLine.names, vcl::currentFolder());
-    desktop::reportProblems(opened.problems);
+    // The names to open are the system's bytes, relative ones from here: the chooser moves the current folder.
+    const std::string workingFolder = vcl::currentFolder();
 
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -86,8 +86,17 @@ int main(int argc, char** argv)
     // loading it at once each build one, and the copy that loses is not wholly freed.
     fontConfiguration.join();
     // A second start hands its files to the running player and ends before it makes a window or shows an icon.
-    if (desktopSession.anotherPlayerRuns())
+    // It reads its names itself, so that what gives nothing is said here, in the user's terminal.
+    if (desktopSession.anotherPlayerRuns()) {
+        const desktop::FileList opened = desktop::listFiles(commandLine.names, workingFolder);
+        desktop::reportProblems(opened.problems);
         return desktopSession.handOver(opened) ? 0 : 1;
+    }
+    // Files from outside are read off the window's thread, and join its list once it is there. This start's
+    // names are read while the window is made, so that a few files are in its list as it appears.
+    desktop::PlaylistIntake intake;
+    if (!commandLine.names.empty())
+        intake.take(commandLine.names, workingFolder, {.playFirst = true});
     std::unique_ptr<TForm1> form1;
     try {
         auto mediaDevice = std::make_unique<media::DeferredMediaDevice>(
@@ -99,5 +108,5 @@ int main(int argc, char** argv)
         return 1;
     }
     openDialog.setOwner(form1.get());
-    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, opened.files); });
+    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, intake); });
 }

@@ -4,6 +4,7 @@
 #include "desktop/DropTarget.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/Mpris.h"
+#include "desktop/PlaylistIntake.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -94,13 +95,12 @@ bool DesktopSession::handOver(const FileList& opened)
     return true;
 }
 
-void DesktopSession::attach(TForm1& form, std::vector<std::string> files)
+void DesktopSession::attach(TForm1& form, PlaylistIntake& intake)
 {
     role();
-    new DropTarget(form);
-    remote_.attach(form);
-    if (!files.empty())
-        remote_.open(std::move(files));
+    intake.serve(form);
+    new DropTarget(form, intake);
+    remote_.attach(form, intake);
     if (channel_)
         channel_->serve([this](std::vector<std::string> handed) { remote_.open(std::move(handed)); },
                         [this] { remote_.raise(); });

@@ -20,6 +20,7 @@ namespace desktop {
 
 class InstanceChannel;
 class MprisObject;
+class PlaylistIntake;
 
 class DesktopSession {
 public:
@@ -42,9 +43,10 @@ public:
     // nothing. False, with a line on standard error, when it does not answer.
     bool handOver(const FileList& opened);
 
-    // Serves the main window from now on: the files of this start and of later starts are appended and
-    // the first plays, remote controls steer it, drops are taken.
-    void attach(TForm1& form, std::vector<std::string> files);
+    // Serves the main window from now on: the files from outside (those this start was given, which the
+    // intake may hold already, later starts', remote controls' and drops) join its playlist through the
+    // intake, in the order they came; remote controls steer it.
+    void attach(TForm1& form, PlaylistIntake& intake);
 
 private:
     enum class Role { Alone, First, Second };

@@ -3,7 +3,6 @@
 
 #include "desktop/FileList.h"
 #include "desktop/PlaylistIntake.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
 #include "player/Unit1.h"
 
@@ -49,7 +48,7 @@ std::optional<std::vector<std::string>> localFilesOf(const QMimeData& data)
     return files;
 }
 
-DropTarget::DropTarget(TForm1& form) : QObject(&form), form_(form)
+DropTarget::DropTarget(TForm1& form, PlaylistIntake& intake) : QObject(&form), form_(form), intake_(intake)
 {
     form.setAcceptDrops(true);
     form.installEventFilter(this);
@@ -70,12 +69,9 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event)
     drop->setDropAction(*action);
     drop->accept();
     if (type == QEvent::Drop) {
-        vcl::guarded([&] {
-            const FileList list = listFiles(*files, "/");
-            reportProblems(list.problems);
-            takeIntoPlaylist(form_, list.files, PlaylistFiles::AppendTheirEntries);
-            if (!list.problems.empty())
-                throw vcl::Exception(joined(list.problems));
+        intake_.take(*files, "/", {.playlists = PlaylistFiles::AppendTheirEntries}, [](const Taken& taken) {
+            if (!taken.problems.empty())
+                throw vcl::Exception(joined(taken.problems));
         });
     }
     return true;

@@ -1,6 +1,7 @@
 // Names from outside made into the playlist's absolute file names.
 #include "desktop/FileList.h"
 
+#include "desktop/FolderWalk.h"
 #include "desktop/MediaKinds.h"
 #include "desktop/PlaylistImport.h"
 #include "platform/vcl/Folders.h"
@@ -54,36 +55,37 @@ std::string shown(std::string_view name)
     return text;
 }
 
-void addFolder(const std::string& name, const std::string& folder, FileList& list)
+void addFolder(const std::string& name, const std::string& folder, std::stop_token stop, FileList& list)
 {
-    try {
-        vcl::FolderContents contents = vcl::readFolder(folder);
-        std::erase_if(contents.files, [](const std::string& file) { return !isMediaFile(file); });
-        if (contents.files.empty()) {
-            list.problems.push_back(shown(name) + ": the folder holds no media files");
-            return;
-        }
-        vcl::sortNames(contents.files);
-        for (const auto& file : contents.files) {
-            const std::string path = vcl::joinPath(folder, file);
-            if (const auto problem = entryProblem(path))
-                list.problems.push_back(shown(path) + ": " + *problem);
-            else
-                list.files.push_back(path);
-        }
-    } catch (const vcl::EInOutError& error) {
-        list.problems.push_back(shown(name) + ": " + std::strerror(error.ErrorCode()));
+    FolderSongs found = walkFolder(folder, std::move(stop));
+    if (found.error != 0) {
+        list.problems.push_back(shown(name) + ": " + std::strerror(found.error));
+        return;
+    }
+    for (auto& problem : found.problems)
+        problem = shown(problem);
+    reportProblems(found.problems);
+    if (found.songs.empty())
+        list.problems.push_back(shown(name) + ": the folder holds no media files");
+    for (auto& song : found.songs) {
+        if (const auto problem = entryProblem(song))
+            list.problems.push_back(shown(song) + ": " + *problem);
+        else
+            list.files.push_back(std::move(song));
     }
 }
 
 // Another player's playlist: each entry as a file named on its own, except folders and playlists, which
 // would add more than the list names or replace ours. What is left out is reported on standard error.
-void addImportedPlaylist(const std::string& name, const std::string& path, FileList& list)
+void addImportedPlaylist(const std::string& name, const std::string& path, const std::stop_token& stop,
+                         FileList& list)
 {
     const ImportedEntries entries = importPlaylist(path);
     std::vector<std::string> skipped = entries.problems;
     std::size_t taken = 0;
     for (const auto& entry : entries.names) {
+        if (stop.stop_requested())
+            return;
         struct stat info {};
         FileList one;
         if (isPlaylistFile(entry) || isOtherPlayersPlaylist(entry))
@@ -105,10 +107,12 @@ void addImportedPlaylist(const std::string& name, const std::string& path, FileL
 
 }  // namespace
 
-FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder)
+FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder, std::stop_token stop)
 {
     FileList list;
     for (const auto& name : names) {
+        if (stop.stop_requested())
+            break;
         const bool absolute = name.starts_with('/');
         const std::string joined = absolute ? name : vcl::joinPath(workingFolder, name);
         // Before the name reaches the system, which would read it only up to a NUL.
@@ -127,11 +131,11 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
         }
         const std::string path = tidyName(joined, info);
         if (S_ISDIR(info.st_mode))
-            addFolder(name, path, list);
+            addFolder(name, path, stop, list);
         else if (!S_ISREG(info.st_mode))
             list.problems.push_back(shown(name) + ": not a file or a folder");
         else if (isOtherPlayersPlaylist(path))
-            addImportedPlaylist(name, path, list);
+            addImportedPlaylist(name, path, stop, list);
         else
             list.files.push_back(path);
     }

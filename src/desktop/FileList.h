@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ class QUrl;
 namespace desktop {
 
 struct FileList {
-    // Absolute names, in the order given; a folder's media files in the order the chooser lists them.
+    // Absolute names, in the order given; a folder's songs in the order of its walk (desktop/FolderWalk).
     std::vector<std::string> files;
     // One line for each name that gave nothing: "<name>: <reason>".
     std::vector<std::string> problems;
@@ -21,12 +22,16 @@ struct FileList {
 
 // Names are bytes, as the system gives them; a relative one is taken from `workingFolder`, and is a
 // problem where there is none (an empty `workingFolder`: the names come from another process). A folder
-// gives the media files directly in it (desktop/MediaKinds); another player's playlist (M3U, PLS) gives
-// the files it names, its entries that give none reported on standard error; any other file is taken
-// whatever its kind, our own playlist file included. Missing and unreadable names, and names that cannot
-// be playlist entries (player/PlaylistFile), are left out with a problem each; a problem shows a line break or NUL in a name
-// as an escape, so that it stays one line.
-FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder);
+// gives the songs in it and in all its subfolders (desktop/FolderWalk), what could not be read below it
+// reported on standard error; another player's playlist (M3U, PLS) gives the files it names, its entries
+// that give none reported on standard error; any other file is taken whatever its kind, our own playlist
+// file included. Missing and unreadable names, and names that cannot be playlist entries
+// (player/PlaylistFile), are left out with a problem each; a problem shows a line break or NUL in a name
+// as an escape, so that it stays one line. Folders and playlists may take long to read (a slow disk, a
+// share that does not answer): call this off the window's thread. Once `stop` is asked, it ends soon and
+// what it returns is not whole.
+FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder,
+                   std::stop_token stop = {});
 
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
 // for any other address, a file on another host among them.

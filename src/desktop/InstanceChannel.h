@@ -27,9 +27,9 @@ public:
     void serve(OpenFiles open, Show show);
 
 public Q_SLOTS:
-    // Absolute file names, as bytes, checked as the command line checks its names (a folder gives its
-    // media files; what gives nothing is reported on standard error): they append to the playlist and the
-    // first plays.
+    // File names, as bytes: they append to the playlist and the first plays. Any program on the bus may
+    // call this, so the names are taken as the command line's are (desktop/FileList), read off the window's
+    // thread; only absolute names mean the same here as in the start that sent them.
     Q_SCRIPTABLE void Open(const QByteArrayList& files);
     // The start had no files: the running player shows its window.
     Q_SCRIPTABLE void ShowPlayer();

@@ -4,6 +4,7 @@
 #include "desktop/FileList.h"
 #include "desktop/MediaKinds.h"
 #include "desktop/PlayerRemote.h"
+#include "desktop/PlaylistIntake.h"
 
 #include <QDBusMessage>
 #include <QUrl>
@@ -130,22 +131,22 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
 {
     if (!object_.takesRequest())
         return;
-    const auto refuse = [&](const QString& why) {
-        message.setDelayedReply(true);
-        object_.bus().send(message.createErrorReply(QDBusError::InvalidArgs, why));
-    };
+    // The answer waits until the name has been read: whether it gives anything is known only then.
+    message.setDelayedReply(true);
+    const QDBusConnection bus = object_.bus();
     const std::optional<std::string> file = localFileOf(QUrl(Uri, QUrl::StrictMode));
     if (!file) {
-        refuse(QStringLiteral("Only local files (file: addresses) can be opened: ") + Uri);
+        bus.send(message.createErrorReply(QDBusError::InvalidArgs,
+                                          QStringLiteral("Only local files (file: addresses) can be opened: ") + Uri));
         return;
     }
-    FileList list = listFiles({*file}, "/");
-    reportProblems(list.problems);
-    if (list.files.empty()) {
-        refuse(QString::fromLocal8Bit(list.problems.empty() ? *file : list.problems.front()));
-        return;
-    }
-    remote_.open(std::move(list.files));
+    remote_.open({*file}, [bus, message, name = *file](const Taken& taken) {
+        if (taken.files > 0)
+            bus.send(message.createReply());
+        else
+            bus.send(message.createErrorReply(
+                QDBusError::InvalidArgs, QString::fromLocal8Bit(taken.problems.empty() ? name : taken.problems.front())));
+    });
 }
 
 // --- The object -------------------------------------------------------------------------------

@@ -29,9 +29,10 @@ PlayerRemote::PlayerRemote()
     connect(&volumeChange_, &QTimer::timeout, this, &PlayerRemote::moveVolumeSlider);
 }
 
-void PlayerRemote::attach(TForm1& form)
+void PlayerRemote::attach(TForm1& form, PlaylistIntake& intake)
 {
     form_ = &form;
+    intake_ = &intake;
     for (const auto change :
          {&TForm1::listChanged, &TForm1::currentSongChanged, &TForm1::stateChanged, &TForm1::volumeChanged})
         connect(&form, change, this, &PlayerRemote::stateMayHaveChanged);
@@ -322,9 +323,12 @@ void PlayerRemote::moveVolumeSlider()
     vcl::guarded([this] { form_->setVolumeLevel(wantedVolume_); });
 }
 
-void PlayerRemote::open(std::vector<std::string> files)
+void PlayerRemote::open(std::vector<std::string> files, std::function<void(const Taken&)> done)
 {
-    later([files = std::move(files)](TForm1& form) { takeAndPlay(form, files); });
+    later([this, files = std::move(files), done = std::move(done)](TForm1&) mutable {
+        if (intake_)
+            intake_->take(std::move(files), {}, {.playFirst = true}, std::move(done));
+    });
 }
 
 void PlayerRemote::raise()

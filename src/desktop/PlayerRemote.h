@@ -18,6 +18,9 @@
 
 namespace desktop {
 
+class PlaylistIntake;
+struct Taken;
+
 // What a remote control may read and ask. Every request is carried out through the main window's own
 // handlers and operations (Play is PLAY's, Next is NEXT's, Volume moves the slider), so what it does, and
 // every message it shows, is what the matching button or menu item does. Requests run from the event loop,
@@ -32,9 +35,9 @@ class PlayerRemote final : public QObject {
 public:
     PlayerRemote();
 
-    // Starts serving the main window. Until then the player shows as stopped with nothing to play, and
-    // requests do nothing.
-    void attach(TForm1& form);
+    // Starts serving the main window, whose files from outside come through the intake. Until then the
+    // player shows as stopped with nothing to play, and requests do nothing.
+    void attach(TForm1& form, PlaylistIntake& intake);
 
     // The state, under the names and in the forms that MPRIS gives them.
     QString playbackStatus() const;  // "Playing", "Paused" or "Stopped"
@@ -62,7 +65,8 @@ public:
     void seek(qlonglong offsetUs);
     void setPosition(const QDBusObjectPath& track, qlonglong positionUs);
     void setVolume(double volume);
-    void open(std::vector<std::string> files);  // appends the files and plays the first
+    // Takes the files (absolute names) through the intake and plays the first; `done` is told what came of it.
+    void open(std::vector<std::string> files, std::function<void(const Taken&)> done = {});
     void raise();                                 // "Show Player"
     void quit();                                  // "Quit", with its question
 
@@ -100,6 +104,7 @@ private:
     void watchForTheEnd();
 
     QPointer<TForm1> form_;
+    QPointer<PlaylistIntake> intake_;
     bool pending_ = false;
     Shown last_;
     Medium medium_;

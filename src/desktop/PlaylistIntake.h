@@ -1,6 +1,18 @@
-// Files from outside joining the main window's playlist.
+// Files from outside joining the main window's playlist: read on a thread of their own, so that a big
+// music library, a long playlist or a share that stops answering never holds the window, and joined on the
+// window's thread through the main window's operations.
 #pragma once
 
+#include "desktop/FileList.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,16 +25,64 @@ namespace desktop {
 // dropped one gives its entries, appended as any dropped file is.
 enum class PlaylistFiles { ReplaceTheList, AppendTheirEntries };
 
-// Appends the files (absolute names) to the playlist as the chooser's ADD appends a song: the count
-// label shows the new number, the media player control takes input, and the instructions panel uncovers
-// the list at once, as files from outside do. Playlist files among them are taken as `playlists` says; one that cannot be read is
-// reported and changes nothing. Returns the index of the first entry appended after the last playlist
-// file that replaced the list, or -1 for none.
-int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files,
-                     PlaylistFiles playlists = PlaylistFiles::ReplaceTheList);
+struct Taking {
+    PlaylistFiles playlists = PlaylistFiles::ReplaceTheList;
+    // Plays the first song appended after the last playlist file that replaced the list, as PLAY plays the
+    // current song: one that cannot be played says so and the next entry is tried.
+    bool playFirst = false;
+};
 
-// Takes the files as above and plays the first one appended as PLAY plays the current song; so a
-// song that cannot be played says so and the next entry is tried, and the playlist goes on from it.
-void takeAndPlay(TForm1& form, const std::vector<std::string>& files);
+// What came of a request.
+struct Taken {
+    // How many files the names gave (songs and playlist files); 0 when the window quit meanwhile.
+    std::size_t files = 0;
+    // One line for each name that gave nothing (desktop/FileList), written to standard error already.
+    std::vector<std::string> problems;
+};
+
+class PlaylistIntake final : public QObject {
+public:
+    // Told on the window's thread once a request has been carried out.
+    using Done = std::function<void(const Taken& taken)>;
+
+    // Takes requests at once; they join the list once it serves a window. It may outlive that window.
+    explicit PlaylistIntake(QObject* parent = nullptr);
+    // Asks a reading under way to stop and gives it a moment to, but never waits for a thread that may not
+    // come back (a share that does not answer holds it in the system).
+    ~PlaylistIntake() override;
+
+    // From now on what has been read joins this window's list: what was read already, at once, so that
+    // names read while the program started are in the list as the window appears.
+    void serve(TForm1& form);
+
+    // Takes the names (desktop/FileList: relative ones from `workingFolder`) into the playlist. They are
+    // listed, folders walked and playlist files read on a thread of the intake's; then, on the window's
+    // thread, they join the list in one step: a playlist file (".msl") replaces the list or gives its
+    // entries, as `taking` says (one that cannot be read goes to the default error report and changes
+    // nothing), the songs are appended at once, the count shows the new number and the instructions panel
+    // rule is applied. Requests are carried out one after another in the order they came: one made while
+    // another is read waits for it.
+    void take(std::vector<std::string> names, std::string workingFolder, Taking taking, Done done = {});
+
+    // Whether a request is being read, waits or is being carried out.
+    bool busy() const { return !requests_.empty(); }
+
+private:
+    struct Request;
+    struct Reading;
+    struct Read;
+
+    static void readNames(Read& read, const std::vector<std::string>& names, const std::string& workingFolder,
+                          PlaylistFiles playlists, const std::stop_token& stop);
+    // Starts the next reading, and carries out the requests at the front that have been read, in order.
+    void moveOn();
+    void arrived(const std::shared_ptr<Read>& read);
+    void join(Request& request);
+
+    QPointer<TForm1> form_;
+    std::deque<std::shared_ptr<Request>> requests_;
+    std::shared_ptr<Reading> reading_;  // the one under way, if any
+    bool joining_ = false;
+};
 
 }  // namespace desktop

@@ -735,7 +735,7 @@ void TForm1::saveRememberedPlaylist()
     ListBox1->Items().SaveToFile(path);
 }
 
-int TForm1::appendSongs(const std::vector<std::string>& songs, From from)
+int TForm1::appendSongs(std::vector<std::string> songs, From from)
 {
     for (const auto& song : songs) {
         if (std::optional<std::string> problem = player::entryProblem(song)) {
@@ -747,10 +747,8 @@ int TForm1::appendSongs(const std::vector<std::string>& songs, From from)
         return -1;
     vcl::TStrings& items = ListBox1->Items();
     const int first = items.Count();
-    for (const auto& song : songs) {
-        items.Add(song);
-        Mediaplayer1->SetEnabled(true);
-    }
+    items.AddStrings(std::move(songs));
+    Mediaplayer1->SetEnabled(true);
     showSongCount();
     if (from == From::Outside)
         applyPanelRule();
@@ -766,10 +764,15 @@ void TForm1::clearPlaylist()
 
 void TForm1::loadPlaylistFrom(const std::string& path, From from)
 {
-    // Reading comes first, so a file that cannot be read leaves the list as it was. The count follows the
-    // new list at once, so that it never shows (or reads out to a screen reader) the number of the old one;
-    // the instructions panel keeps its own moments.
-    ListBox1->Items().LoadFromFile(path);
+    // Reading comes first, so a file that cannot be read leaves the list as it was.
+    replacePlaylist(vcl::readLinesFromFile(path), from);
+}
+
+void TForm1::replacePlaylist(std::vector<std::string> entries, From from)
+{
+    // The count follows the new list at once, so that it never shows (or reads out to a screen reader) the
+    // number of the old one; the instructions panel keeps its own moments.
+    ListBox1->Items().assign(std::move(entries));
     showSongCount();
     if (from == From::Outside)
         applyPanelRule();

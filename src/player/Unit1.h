@@ -90,10 +90,13 @@ public:
     void applyPanelRule();
     // Replaces the list with a playlist file's entries; a file that cannot be read leaves it as it was.
     void loadPlaylistFrom(const std::string& path, From from = From::Window);
+    // The same with the file's entries read already (vcl::readLinesFromFile), off the window's thread.
+    void replacePlaylist(std::vector<std::string> entries, From from = From::Window);
     // Appends the songs at the end of the list as the chooser's ADD appends one: the media player control
     // takes input, and the count shows the new number. A name that cannot be an entry refuses them all
-    // (vcl::Exception, saying why). Returns the index of the first one appended, -1 for none.
-    int appendSongs(const std::vector<std::string>& songs, From from = From::Window);
+    // (vcl::Exception, saying why). However many they are, the list takes them in one step. Returns the
+    // index of the first one appended, -1 for none.
+    int appendSongs(std::vector<std::string> songs, From from = From::Window);
     // Empties the list as the chooser's CLEAR does: the instructions panel covers it and the count says 0.
     void clearPlaylist();
     // PLAY from the entry given, which becomes the current song.

@@ -2,6 +2,7 @@
 #include "desktop/BusFixture.h"
 
 #include "desktop/Mpris.h"
+#include "desktop/PlaylistIntake.h"
 
 #include <QDBusMetaType>
 #include <QTest>
@@ -56,7 +57,7 @@ TForm1& BusTest::serve(const std::vector<std::string>& entries)
 {
     createWith(entries);
     session = std::make_unique<desktop::DesktopSession>([this] { return serverBus; });
-    session->attach(*mainWindow, {});
+    session->attach(*mainWindow, *new desktop::PlaylistIntake(mainWindow.get()));
     clientBus.connect(QString(), QString::fromLatin1(desktop::kMprisObjectPath),
                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                       &recorder, SLOT(record(QString, QVariantMap, QStringList)));

@@ -40,8 +40,9 @@ TEST_F(FileListTest, FilesAndFoldersBecomeAbsoluteNamesInOrder)
 
     const std::vector<std::string> expected = {
         at("b.mp3"),
-        at("music/alpha.Mid"),  // a folder's media files in the chooser's order, not its subfolders
+        at("music/alpha.Mid"),  // a folder's songs in a file manager's order, then its subfolders'
         at("music/Zed.mp3"),
+        at("music/inner/deep.mp3"),
         at("notes.txt"),        // a file named on its own is taken whatever its kind
         at("list.MSL"),
     };

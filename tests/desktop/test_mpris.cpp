@@ -4,6 +4,7 @@
 #include "desktop/InstanceChannel.h"
 #include "desktop/Mpris.h"
 #include "desktop/PlayerRemote.h"
+#include "desktop/PlaylistIntake.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/MediaPlayer.h"
 #include "support/Wait.h"
@@ -400,6 +401,30 @@ TEST_F(BusTest, OpenUriOfAnotherPlayersPlaylistAppendsItsFilesAndPlaysTheFirst)
     EXPECT_EQ(device->mode(), media::Mode::Playing);
 }
 
+TEST_F(BusTest, OpenUriOfAFolderAppendsTheSongsBelowItAndPlaysTheFirst)
+{
+    const std::string a = song("a.mp3");
+    const std::string two = song("Music/Artist/Album/2 Two.mp3");
+    const std::string ten = song("Music/Artist/Album/10 Ten.mp3");
+    const std::string loose = song("Music/Artist/loose.ogg");
+    TForm1& form = serve({a});
+
+    const QDBusMessage reply =
+        callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(path("Music"))).toString()});
+
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(entries(), (std::vector<std::string>{a, loose, two, ten}));
+    EXPECT_EQ(device->openName(), loose);
+    EXPECT_EQ(device->mode(), media::Mode::Playing);
+    EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("4"));
+
+    std::filesystem::create_directories(path("Empty/Inner"));
+    const QDBusMessage empty =
+        callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(path("Empty"))).toString()});
+    EXPECT_EQ(empty.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(empty.errorMessage().toStdString(), path("Empty") + ": the folder holds no media files");
+}
+
 TEST_F(BusTest, OpenUriRefusesWhatIsNotALocalFile)
 {
     const QString a = QUrl::fromLocalFile(QString::fromStdString(song("a.mp3"))).toString();
@@ -485,7 +510,8 @@ TEST_F(BusTest, FilesHandedOverBeforeTheWindowIsThereAreTakenOnceItIs)
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 
     createWith({a});
-    session->attach(*mainWindow, {});
+    session->attach(*mainWindow, *new desktop::PlaylistIntake(mainWindow.get()));
+    EXPECT_TRUE(testsupport::waitFor([&] { return entries().size() == 2; }));
     settleBus();
 
     EXPECT_EQ(entries(), (std::vector<std::string>{a, b})) << "a relative name means nothing to another process";
@@ -512,6 +538,8 @@ TEST_F(BusTest, TheHandOverChecksWhatItReceivesAsTheCommandLineDoes)
 
     ::testing::internal::CaptureStderr();
     const QDBusMessage reply = clientBus.call(handOver, QDBus::BlockWithGui, 5000);
+    // Answered at once; the names are read off the window's thread and then join.
+    EXPECT_TRUE(testsupport::waitFor([&] { return entries().size() == 4; }));
     const std::string said = ::testing::internal::GetCapturedStderr();
     settleBus();
 
@@ -604,7 +632,7 @@ TEST_F(MainWindowTest, VolumesAskedFasterThanTheyAreSetLeaveOnlyTheLastOneToWait
 {
     TForm1& form = create();
     desktop::PlayerRemote remote;
-    remote.attach(form);
+    remote.attach(form, *new desktop::PlaylistIntake(&form));
     remote.setVolume(0.5);
     ASSERT_TRUE(testsupport::waitFor([&] { return ui(form).tbGVolume->value() == 32768; }));
     mixer.clearLog();
@@ -634,8 +662,9 @@ TEST_F(MainWindowTest, RemotesHearTheWindowWithoutTakingEachOthersPlace)
                      [&](const QVariantMap& changed) { firstHeard.push_back(changed); });
     QObject::connect(&second, &desktop::PlayerRemote::propertiesChanged,
                      [&](const QVariantMap& changed) { secondHeard.push_back(changed); });
-    first.attach(form);
-    second.attach(form);
+    desktop::PlaylistIntake intake(&form);
+    first.attach(form, intake);
+    second.attach(form, intake);
     firstHeard.clear();
     secondHeard.clear();
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -50,10 +51,11 @@ public:
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
     std::string playlistPath() const { return path("tunzel.msl"); }
 
-    // A song file that exists and plays for lengthMs.
+    // A song file that exists and plays for lengthMs, in the folders its name gives.
     std::string song(const std::string& name, std::int64_t lengthMs = 60000)
     {
         const std::string file = path(name);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::ofstream(file, std::ios::binary) << "x";
         device->addFile(file, lengthMs);
         return file;

@@ -2,6 +2,7 @@
 #include "about/About.h"
 #include "chooser/Unit2.h"
 #include "desktop/DesktopSession.h"
+#include "desktop/PlaylistIntake.h"
 #include "player/FileBytes.h"
 #include "player/MainWindowFixture.h"
 #include "player/PlayerRun.h"
@@ -232,11 +233,12 @@ TEST_F(MainWindowTest, QuitDuringTheStartUpQuestionEndsTheRunWithTheWindowsCreat
 
     // The desktop as the program serves it, on no bus.
     desktop::DesktopSession desktopSession([] { return QDBusConnection(QStringLiteral("no bus")); });
+    desktop::PlaylistIntake intake;
     RecordingOpener opener;
     bool served = false;
     const int exitCode = runPlayer(form, opener, [&] {
         served = true;
-        desktopSession.attach(form, {song("b.mp3")});
+        desktopSession.attach(form, intake);
     });
 
     EXPECT_EQ(exitCode, 0);

@@ -376,7 +376,21 @@ protected:
         first.kill();
         first.waitForFinished(5000);
     }
-    QString url(const char* name) const { return QUrl::fromLocalFile(player.file(QString::fromLatin1(name))).toString(); }
+    QString url(const char* name) const { return QUrl::fromLocalFile(player.file(QString::fromLatin1(name))).toString(QUrl::FullyEncoded); }
+    // Starts the player again with these names: it hands them to the first and ends.
+    ::testing::AssertionResult handOver(const QStringList& names) const
+    {
+        QProcess second;
+        player.start(second, names);
+        if (!second.waitForFinished(15000)) {
+            second.kill();
+            return ::testing::AssertionFailure() << "the second start did not end";
+        }
+        if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+            return ::testing::AssertionFailure() << "it ended with " << second.exitCode() << ": "
+                                                 << second.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
 
     InstalledPlayer player;
     QProcess first;
@@ -396,11 +410,7 @@ TEST_F(RunningPlayer, PlaysTheFilesItIsGivenAndASecondStartHandsItsFileOver)
     EXPECT_TRUE(QString::fromLocal8Bit(first.readAllStandardError())
                     .contains(QStringLiteral("vivarido: missing.mp3: No such file or directory\n")));
 
-    QProcess second;
-    player.start(second, {QStringLiteral("c.mp3")});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(handOver({QStringLiteral("c.mp3")}));
 
     // The first took c.mp3 at the end of its list and plays it: NEXT wraps to a.mp3, Previous back to c.mp3.
     EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
@@ -444,16 +454,43 @@ TEST_F(RunningPlayer, TodaysKindsAndOtherPlayersPlaylistsPlayThroughEveryDoor)
         EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
     }
 
-    QProcess second;
-    player.start(second, {QStringLiteral("lists/second.m3u8")});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(handOver({QStringLiteral("lists/second.m3u8")}));
     EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("album/3.opus"); }, 10000));
 
     const QDBusMessage opened =
         callPlayer("OpenUri", {QUrl::fromLocalFile(player.file(QStringLiteral("lists/third.pls"))).toString()});
     EXPECT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
     EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("album/1.flac"); }, 10000));
+}
+
+// A music library kept as Artist/Album/NN Title, named on the command line and by a second start: the songs
+// below the folder play, each folder's own first, albums and tracks in the order a file manager shows.
+TEST_F(RunningPlayer, ANestedLibraryPlaysInTrackOrderFromTheCommandLineAndASecondStart)
+{
+    player.copy("tone.mp3", QStringLiteral("Music/Artist/loose.mp3"));
+    player.copy("tone.wav", QStringLiteral("Music/Artist/Album 2/2 Two.wav"));
+    player.copy("tone.mp3", QStringLiteral("Music/Artist/Album 2/10 Ten.mp3"));
+    player.copy("tone.wav", QStringLiteral("Music/Artist/Album 10/1 One.wav"));
+    player.copy("tone.mp3", QStringLiteral("Music/Artist/.hidden/x.mp3"));
+    player.copy("tone.wav", QStringLiteral("More/Sub/b.wav"));
+    player.copy("tone.mp3", QStringLiteral("More/a.mp3"));
+
+    player.start(first, {QStringLiteral("Music")});
+    ASSERT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("Music/Artist/loose.mp3"); }, 15000))
+        << first.readAllStandardError().toStdString();
+    for (const char* song : {"Music/Artist/Album 2/2 Two.wav", "Music/Artist/Album 2/10 Ten.mp3",
+                             "Music/Artist/Album 10/1 One.wav", "Music/Artist/loose.mp3"}) {
+        callPlayer("Next");
+        EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url(song); }, 10000)) << song;
+    }
+
+    ASSERT_TRUE(handOver({QStringLiteral("More")}));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("More/a.mp3"); }, 10000));
+    callPlayer("Next");
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("More/Sub/b.wav"); }, 10000));
+    callPlayer("Next");
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("Music/Artist/loose.mp3"); }, 10000))
+        << "the second start's songs came after the first's, and nothing else";
 }
 
 TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)

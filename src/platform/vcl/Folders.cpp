@@ -179,13 +179,6 @@ FolderContents enterAndRead(const std::string& path, std::chrono::milliseconds b
     return contents;
 }
 
-FolderContents readFolder(const std::string& path, std::chrono::milliseconds bound)
-{
-    FolderContents contents;
-    ::close(readWithin(path, bound, contents));
-    contents.path = path;
-    return contents;
-}
 std::string currentFolder()
 {
     std::string path(PATH_MAX, '\0');

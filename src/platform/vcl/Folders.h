@@ -38,8 +38,6 @@ constexpr std::chrono::milliseconds kFolderAnswerBound{5000};
 // and the current folder stays what it was. The folder is read on a thread of its own: one that has not
 // answered within `bound` is given up as timed out (ETIMEDOUT), and the thread left to finish or not.
 FolderContents enterAndRead(const std::string& path, std::chrono::milliseconds bound = kFolderAnswerBound);
-// Reads a folder in the same way without entering it; `path` is kept as given.
-FolderContents readFolder(const std::string& path, std::chrono::milliseconds bound = kFolderAnswerBound);
 
 // The process's current folder; "/" when the system cannot name it.
 std::string currentFolder();

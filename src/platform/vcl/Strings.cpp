@@ -1,6 +1,8 @@
 // The byte-string list, and texts fitted to fields.
 #include "platform/vcl/Strings.h"
 
+#include <iterator>
+
 namespace vcl {
 
 QString fitField(const QString& text, qsizetype field)
@@ -25,6 +27,15 @@ void TStrings::Add(std::string line)
 {
     beginInsertRows(QModelIndex(), Count(), Count());
     lines_.push_back(std::move(line));
+    endInsertRows();
+}
+
+void TStrings::AddStrings(std::vector<std::string> lines)
+{
+    if (lines.empty())
+        return;
+    beginInsertRows(QModelIndex(), Count(), Count() + static_cast<int>(lines.size()) - 1);
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     endInsertRows();
 }
 

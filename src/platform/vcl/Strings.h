@@ -33,6 +33,8 @@ public:
     // "List index out of bounds (%d)" for an index outside the list.
     const std::string& operator[](int index) const;
     void Add(std::string line);
+    // Appends the lines in one insertion, which a view takes in one step however many there are.
+    void AddStrings(std::vector<std::string> lines);
     // An index outside the list is ignored.
     void Delete(int index);
     void Clear();
