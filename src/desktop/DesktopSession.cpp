@@ -4,6 +4,7 @@
 #include "desktop/DropTarget.h"
 #include "desktop/InstanceChannel.h"
 #include "desktop/Mpris.h"
+#include "platform/vcl/StandardError.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -93,8 +94,8 @@ bool DesktopSession::handOver(const FileList& opened)
     }
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kHandOverTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        std::fprintf(stderr, "vivarido: the running player did not answer: %s\n",
-                     reply.errorMessage().toLocal8Bit().constData());
+        vcl::tellStandardError("vivarido: the running player did not answer: " +
+                               reply.errorMessage().toLocal8Bit().toStdString());
         return false;
     }
     return true;

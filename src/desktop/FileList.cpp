@@ -4,6 +4,7 @@
 #include "desktop/MediaKinds.h"
 #include "desktop/PlaylistImport.h"
 #include "platform/vcl/Folders.h"
+#include "platform/vcl/StandardError.h"
 #include "player/PlaylistFile.h"
 
 #include <QUrl>
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -20,6 +20,7 @@ namespace {
 
 using player::entryProblem;
 using player::isPlaylistFile;
+using vcl::shownName;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -37,42 +38,25 @@ std::string tidyName(const std::string& joined, const struct stat& info)
     return ::stat(tidy.c_str(), &tidyInfo) == 0 && sameFile(tidyInfo, info) ? tidy : joined;
 }
 
-// The name as one line of text: a line break or a NUL in it is written as an escape.
-std::string shown(std::string_view name)
-{
-    std::string text;
-    for (const char c : name) {
-        if (c == '\n')
-            text += "\\n";
-        else if (c == '\r')
-            text += "\\r";
-        else if (c == '\0')
-            text += "\\0";
-        else
-            text += c;
-    }
-    return text;
-}
-
 void addFolder(const std::string& name, const std::string& folder, FileList& list)
 {
     try {
         vcl::FolderContents contents = vcl::readFolder(folder);
         std::erase_if(contents.files, [](const std::string& file) { return !isMediaFile(file); });
         if (contents.files.empty()) {
-            list.problems.push_back(shown(name) + ": the folder holds no media files");
+            list.problems.push_back(shownName(name) + ": the folder holds no media files");
             return;
         }
         vcl::sortNames(contents.files);
         for (const auto& file : contents.files) {
             const std::string path = vcl::joinPath(folder, file);
             if (const auto problem = entryProblem(path))
-                list.problems.push_back(shown(path) + ": " + *problem);
+                list.problems.push_back(shownName(path) + ": " + *problem);
             else
                 list.files.push_back(path);
         }
     } catch (const vcl::EInOutError& error) {
-        list.problems.push_back(shown(name) + ": " + std::strerror(error.ErrorCode()));
+        list.problems.push_back(shownName(name) + ": " + std::strerror(error.ErrorCode()));
     }
 }
 
@@ -87,9 +71,9 @@ void addImportedPlaylist(const std::string& name, const std::string& path, FileL
         struct stat info {};
         FileList one;
         if (isPlaylistFile(entry) || isOtherPlayersPlaylist(entry))
-            one.problems.push_back(shown(entry) + ": a playlist within a playlist is not followed");
+            one.problems.push_back(shownName(entry) + ": a playlist within a playlist is not followed");
         else if (!entryProblem(entry) && ::stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            one.problems.push_back(shown(entry) + ": a folder within a playlist is not followed");
+            one.problems.push_back(shownName(entry) + ": a folder within a playlist is not followed");
         else
             one = listFiles({entry}, "/");
         taken += one.files.size();
@@ -97,10 +81,10 @@ void addImportedPlaylist(const std::string& name, const std::string& path, FileL
         skipped.insert(skipped.end(), one.problems.begin(), one.problems.end());
     }
     for (auto& problem : skipped)
-        problem = shown(name) + ": " + problem;
+        problem = shownName(name) + ": " + problem;
     reportProblems(skipped);
     if (taken == 0)
-        list.problems.push_back(shown(name) + ": the playlist names no file that can be added");
+        list.problems.push_back(shownName(name) + ": the playlist names no file that can be added");
 }
 
 }  // namespace
@@ -113,23 +97,23 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
         const std::string joined = absolute ? name : vcl::joinPath(workingFolder, name);
         // Before the name reaches the system, which would read it only up to a NUL.
         if (const auto problem = entryProblem(joined)) {
-            list.problems.push_back(shown(name) + ": " + *problem);
+            list.problems.push_back(shownName(name) + ": " + *problem);
             continue;
         }
         if (!absolute && workingFolder.empty()) {
-            list.problems.push_back(shown(name) + ": not an absolute file name");
+            list.problems.push_back(shownName(name) + ": not an absolute file name");
             continue;
         }
         struct stat info {};
         if (name.empty() || ::stat(joined.c_str(), &info) != 0) {
-            list.problems.push_back(shown(name) + ": " + std::strerror(name.empty() ? ENOENT : errno));
+            list.problems.push_back(shownName(name) + ": " + std::strerror(name.empty() ? ENOENT : errno));
             continue;
         }
         const std::string path = tidyName(joined, info);
         if (S_ISDIR(info.st_mode))
             addFolder(name, path, list);
         else if (!S_ISREG(info.st_mode))
-            list.problems.push_back(shown(name) + ": not a file or a folder");
+            list.problems.push_back(shownName(name) + ": not a file or a folder");
         else if (isOtherPlayersPlaylist(path))
             addImportedPlaylist(name, path, list);
         else
@@ -151,7 +135,7 @@ std::optional<std::string> localFileOf(const QUrl& url)
 void reportProblems(const std::vector<std::string>& problems)
 {
     for (const auto& problem : problems)
-        std::fprintf(stderr, "vivarido: %s\n", problem.c_str());
+        vcl::tellStandardError("vivarido: " + problem);
 }
 
 }  // namespace desktop

@@ -22,8 +22,8 @@ struct FileList {
 // gives the media files directly in it (desktop/MediaKinds); another player's playlist (M3U, PLS) gives
 // the files it names, its entries that give none reported on standard error; any other file is taken
 // whatever its kind, our own playlist file included. Missing and unreadable names, and names that cannot
-// be playlist entries (player/PlaylistFile), are left out with a problem each; a problem shows a line break or NUL in a name
-// as an escape, so that it stays one line.
+// be playlist entries (player/PlaylistFile), are left out with a problem each; a problem shows names as
+// vcl::shownName does, so that it is one printable line.
 FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder);
 
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing

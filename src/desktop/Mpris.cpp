@@ -4,6 +4,7 @@
 #include "desktop/FileList.h"
 #include "desktop/MediaKinds.h"
 #include "desktop/PlayerRemote.h"
+#include "platform/vcl/StandardError.h"
 
 #include <QDBusMessage>
 #include <QUrl>
@@ -142,7 +143,7 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
     FileList list = listFiles({*file}, "/");
     reportProblems(list.problems);
     if (list.files.empty()) {
-        refuse(QString::fromLocal8Bit(list.problems.empty() ? *file : list.problems.front()));
+        refuse(QString::fromLocal8Bit(list.problems.empty() ? vcl::shownName(*file) : list.problems.front()));
         return;
     }
     remote_.open(std::move(list.files));

@@ -178,9 +178,9 @@ TEST_F(DropTest, AnAddressThatHidesALineBreakOrANulInItsNameIsRefusedInOneLine)
         const char* shown;
         const char* problem;
     } cases[] = {
-        {"%00", "\\0", "a file name with a NUL character cannot be added to the playlist"},
-        {"%0A", "\\n", "a file name with a line break cannot be added to the playlist"},
-        {"%0D", "\\r", "a file name with a line break cannot be added to the playlist"},
+        {"%00", "\\x00", "a file name with a NUL character cannot be added to the playlist"},
+        {"%0A", "\\x0A", "a file name with a line break cannot be added to the playlist"},
+        {"%0D", "\\x0D", "a file name with a line break cannot be added to the playlist"},
     };
     TForm1& form = window();
     for (const auto& c : cases) {

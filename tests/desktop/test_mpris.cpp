@@ -419,8 +419,8 @@ TEST_F(BusTest, OpenUriRefusesWhatIsNotALocalFile)
     EXPECT_TRUE(device->log().empty());
     // A name that hides a NUL or a line break is said in one line each, as a missing one is.
     EXPECT_EQ(said, "vivarido: " + path("missing.mp3") + ": No such file or directory\n"
-                    "vivarido: " + path("a.mp3") + "\\0: a file name with a NUL character cannot be added to the playlist\n"
-                    "vivarido: " + path("a.mp3") + "\\n: a file name with a line break cannot be added to the playlist\n");
+                    "vivarido: " + path("a.mp3") + "\\x00: a file name with a NUL character cannot be added to the playlist\n"
+                    "vivarido: " + path("a.mp3") + "\\x0A: a file name with a line break cannot be added to the playlist\n");
 }
 
 TEST_F(BusTest, RaiseShowsTheHiddenWindow)
@@ -518,8 +518,8 @@ TEST_F(BusTest, TheHandOverChecksWhatItReceivesAsTheCommandLineDoes)
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(entries(), (std::vector<std::string>{a, one, two, b}));
     EXPECT_EQ(device->openName(), one);
-    EXPECT_EQ(said, "vivarido: " + b + "\\0.txt: a file name with a NUL character cannot be added to the playlist\n"
-                    "vivarido: " + b + "\\n: a file name with a line break cannot be added to the playlist\n"
+    EXPECT_EQ(said, "vivarido: " + b + "\\x00.txt: a file name with a NUL character cannot be added to the playlist\n"
+                    "vivarido: " + b + "\\x0A: a file name with a line break cannot be added to the playlist\n"
                     "vivarido: " + path("missing.mp3") + ": No such file or directory\n"
                     "vivarido: b.mp3: not an absolute file name\n");
 }
