@@ -2,7 +2,6 @@
 #include "desktop/PlaylistIntake.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/TextFile.h"
 #include "player/PlaylistFile.h"
 #include "player/Unit1.h"
 
@@ -34,7 +33,7 @@ int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, Playli
             first = -1;
         } else {
             // Read whole first, so one that cannot be read adds nothing.
-            vcl::guarded([&] { append(vcl::readLinesFromFile(file)); });
+            vcl::guarded([&] { append(player::readPlaylistFile(file)); });
         }
     }
     append(songs);

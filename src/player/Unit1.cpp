@@ -667,7 +667,7 @@ void TForm1::LoadRememberedPlaylist()
     if (dialogs().confirm("Vivarido has located your last playlist. Load this playlist?") == vcl::Answer::No)
         return;
     try {
-        ListBox1->Items().LoadFromFile(path);
+        ListBox1->Items().assign(player::readPlaylistFile(path));
     } catch (const vcl::Exception&) {
         Panel1->show();
         return;
@@ -717,7 +717,7 @@ void TForm1::ClearPlaylist()
 void TForm1::LoadPlaylistFrom(const std::string& path)
 {
     // Reading comes first, so a file that cannot be read leaves the list as it was.
-    ListBox1->Items().LoadFromFile(path);
+    ListBox1->Items().assign(player::readPlaylistFile(path));
 }
 
 void TForm1::ListBox1DblClick()

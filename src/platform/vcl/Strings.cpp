@@ -38,11 +38,6 @@ void TStrings::assign(std::vector<std::string> lines)
     endResetModel();
 }
 
-void TStrings::LoadFromFile(const std::string& path)
-{
-    assign(readLinesFromFile(path));
-}
-
 void TStrings::SaveToFile(const std::string& path) const
 {
     writeLinesToFile(path, lines_);

@@ -1,4 +1,4 @@
-// A list of byte strings, loaded from and saved to the playlist's text files.
+// A list of byte strings, saved to the playlist's text files.
 #pragma once
 
 #include "platform/vcl/Exception.h"
@@ -30,8 +30,6 @@ public:
     // An index outside the list is ignored.
     void Delete(int index);
     void Clear();
-    // Replaces the list with the file's lines, only once the file has been read whole.
-    void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;
 
     const std::vector<std::string>& lines() const { return lines_; }
