@@ -27,7 +27,7 @@ struct FileList {
 FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder);
 
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
-// for any other address, a file on another host among them.
+// for any other address, a file on another host or a name that is not absolute among them.
 std::optional<std::string> localFileOf(const QUrl& url);
 
 // Writes each problem to standard error as one line, after the program's name.

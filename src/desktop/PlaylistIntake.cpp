@@ -2,12 +2,34 @@
 #include "desktop/PlaylistIntake.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/StandardError.h"
+#include "platform/vcl/TextFile.h"
 #include "player/PlaylistFile.h"
 #include "player/Unit1.h"
 
+#include <cstring>
 #include <utility>
 
 namespace desktop {
+namespace {
+
+// Reads a playlist file of ours as the Open command does, whose report names no reason: the reason, with the
+// file's name, goes to standard error too.
+template <class Reading>
+void readPlaylist(const std::string& file, Reading&& reading)
+{
+    vcl::guarded([&] {
+        try {
+            reading();
+        } catch (const vcl::EFileError& error) {
+            if (error.ErrorCode() != 0)
+                vcl::tellStandardError("vivarido: " + vcl::shownName(file) + ": " + std::strerror(error.ErrorCode()));
+            throw;
+        }
+    });
+}
+
+}  // namespace
 
 int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, PlaylistFiles playlists)
 {
@@ -29,11 +51,11 @@ int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, Playli
         append(std::exchange(songs, {}));
         if (playlists == PlaylistFiles::ReplaceTheList) {
             // One that cannot be read is reported and the others are still taken.
-            vcl::guarded([&] { form.LoadPlaylistFrom(file); });
+            readPlaylist(file, [&] { form.LoadPlaylistFrom(file); });
             first = -1;
         } else {
             // Read whole first, so one that cannot be read adds nothing.
-            vcl::guarded([&] { append(player::readPlaylistFile(file)); });
+            readPlaylist(file, [&] { append(player::readPlaylistFile(file)); });
         }
     }
     append(songs);

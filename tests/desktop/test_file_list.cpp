@@ -140,6 +140,8 @@ TEST(FileNames, OnlyLocalFileAddressesGiveFileNamesWithTheirBytes)
         {"file://otherhost/music/x.mp3", std::nullopt},
         {"http://example.org/x.mp3", std::nullopt},
         {"x.mp3", std::nullopt},
+        {"file:x.mp3", std::nullopt},  // no folder, and so no file: not one of this process's folder
+        {"file:", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(desktop::localFileOf(QUrl(QString::fromLatin1(c.address))), c.file) << c.address;

@@ -423,6 +423,45 @@ TEST_F(BusTest, OpenUriRefusesWhatIsNotALocalFile)
                     "vivarido: " + path("a.mp3") + "\\x0A: a file name with a line break cannot be added to the playlist\n");
 }
 
+// A playlist that cannot be read, or holds none, is one line on standard error, and the list the player had
+// stays; the player answers on.
+TEST_F(BusTest, APlaylistThatCannotBeReadIsOneLineAndTheListStays)
+{
+    const std::string a = song("a.mp3");
+    const std::string b = song("b.mp3");
+    const std::string memory = path("memory.m3u");
+    const std::string pages = path("pages.m3u");
+    const std::string huge = path("huge.pls");
+    std::filesystem::create_symlink("/proc/self/mem", memory);
+    std::filesystem::create_symlink("/proc/self/pagemap", pages);
+    std::ofstream(huge, std::ios::binary) << std::string(64 << 20, 'x');
+    serve({a});
+    QDBusMessage handOver = QDBusMessage::createMethodCall(
+        QString::fromLatin1(desktop::kMprisServiceName), QString::fromLatin1(desktop::kInstanceObjectPath),
+        QString::fromLatin1(desktop::kInstanceInterface), QStringLiteral("Open"));
+    handOver << QVariant::fromValue(QByteArrayList{QByteArray::fromStdString(pages), QByteArray::fromStdString(b)});
+
+    ::testing::internal::CaptureStderr();
+    const QDBusMessage unreadable =
+        callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(memory)).toString()});
+    const QDBusMessage noPlaylist =
+        callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(huge)).toString()});
+    const QDBusMessage handedOver = clientBus.call(handOver, QDBus::BlockWithGui, 5000);
+    settleBus();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(unreadable.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(unreadable.errorMessage().toStdString(), memory + ": Input/output error");
+    EXPECT_EQ(noPlaylist.errorMessage().toStdString(), huge + ": not a playlist: no entry in its first megabyte");
+    EXPECT_EQ(handedOver.type(), QDBusMessage::ReplyMessage) << handedOver.errorMessage().toStdString();
+    EXPECT_EQ(entries(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(device->openName(), b);
+    EXPECT_EQ(said, "vivarido: " + memory + ": Input/output error\n"
+                    "vivarido: " + huge + ": not a playlist: no entry in its first megabyte\n"
+                    "vivarido: " + pages + ": the playlist names no file that can be added\n");
+    EXPECT_EQ(callPlayer(QStringLiteral("Pause"), {}).type(), QDBusMessage::ReplyMessage);
+}
+
 TEST_F(BusTest, RaiseShowsTheHiddenWindow)
 {
     TForm1& form = serve();
