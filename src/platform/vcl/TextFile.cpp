@@ -21,6 +21,15 @@ namespace {
 // Files are read in pieces of this size.
 constexpr std::size_t kPiece = 64 * 1024;
 
+// Where the next CR, LF or NUL is; one pass, where find_first_of looks each byte up in the set.
+std::size_t lineEndIn(std::string_view text, std::size_t from)
+{
+    for (std::size_t at = from; at < text.size(); ++at)
+        if (const char c = text[at]; c == '\r' || c == '\n' || c == '\0')
+            return at;
+    return std::string_view::npos;
+}
+
 // Closes a descriptor on every path out.
 struct Descriptor {
     int fd = -1;
@@ -259,7 +268,7 @@ bool LineSplitter::feed(std::string_view piece)
             p = 1;
     }
     while (p < piece.size()) {
-        const std::size_t stop = piece.find_first_of(std::string_view("\r\n\0", 3), p);
+        const std::size_t stop = lineEndIn(piece, p);
         if (stop == std::string_view::npos) {
             append(piece.substr(p));
             return true;
