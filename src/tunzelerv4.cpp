@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     mixer.openDefaultAhead();
 
     // The names to open, as the system's bytes.
-    const desktop::FileList opened = desktop::listFiles(commandLine.names, vcl::currentFolder());
+    desktop::FileList opened = desktop::listFiles(commandLine.names, vcl::currentFolder());
     desktop::reportProblems(opened.problems);
     // Whether another player already runs is learnt while the main window is laid out.
     desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
@@ -101,5 +101,6 @@ int main(int argc, char** argv)
         return 1;
     }
     openDialog.setOwner(form1.get());
-    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, opened.files); });
+    // The window takes the names over: a long list is held once.
+    return runPlayer(*form1, webOpener, [&] { desktopSession.attach(*form1, std::move(opened.files)); });
 }

@@ -364,7 +364,7 @@ void PlayerRemote::moveVolumeSlider()
 
 void PlayerRemote::open(std::vector<std::string> files)
 {
-    later([files = std::move(files)](TForm1& form) { takeAndPlay(form, files); });
+    later([files = std::move(files)](TForm1& form) mutable { takeAndPlay(form, std::move(files)); });
 }
 
 void PlayerRemote::raise()

@@ -31,21 +31,21 @@ void readPlaylist(const std::string& file, Reading&& reading)
 
 }  // namespace
 
-int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, PlaylistFiles playlists)
+int takeIntoPlaylist(TForm1& form, std::vector<std::string> files, PlaylistFiles playlists)
 {
     int first = -1;
     if (files.empty())
         return first;
     // Songs are appended in runs, between the playlist files.
     std::vector<std::string> songs;
-    const auto append = [&](const std::vector<std::string>& entries) {
-        const int appended = form.AppendSongs(entries);
+    const auto append = [&](std::vector<std::string> entries) {
+        const int appended = form.AppendSongs(std::move(entries));
         if (first < 0)
             first = appended;
     };
-    for (const auto& file : files) {
+    for (auto& file : files) {
         if (!player::isPlaylistFile(file)) {
-            songs.push_back(file);
+            songs.push_back(std::move(file));
             continue;
         }
         append(std::exchange(songs, {}));
@@ -58,15 +58,15 @@ int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files, Playli
             readPlaylist(file, [&] { append(player::readPlaylistFile(file)); });
         }
     }
-    append(songs);
+    append(std::move(songs));
     form.ShowSongCount();
     form.ApplyPanelRule();
     return first;
 }
 
-void takeAndPlay(TForm1& form, const std::vector<std::string>& files)
+void takeAndPlay(TForm1& form, std::vector<std::string> files)
 {
-    const int first = takeIntoPlaylist(form, files);
+    const int first = takeIntoPlaylist(form, std::move(files));
     if (first < 0)
         return;
     form.PlayEntry(first);

@@ -18,11 +18,11 @@ enum class PlaylistFiles { ReplaceTheList, AppendTheirEntries };
 // rule is applied. Playlist files among them are taken as `playlists` says; one that cannot be read is
 // reported and changes nothing. Returns the index of the first entry appended after the last playlist
 // file that replaced the list, or -1 for none.
-int takeIntoPlaylist(TForm1& form, const std::vector<std::string>& files,
+int takeIntoPlaylist(TForm1& form, std::vector<std::string> files,
                      PlaylistFiles playlists = PlaylistFiles::ReplaceTheList);
 
 // Takes the files as above and plays the first one appended as PLAY plays the current song; so a
 // song that cannot be played says so and the next entry is tried, and the playlist goes on from it.
-void takeAndPlay(TForm1& form, const std::vector<std::string>& files);
+void takeAndPlay(TForm1& form, std::vector<std::string> files);
 
 }  // namespace desktop

@@ -687,7 +687,7 @@ void TForm1::SaveRememberedPlaylist()
     ListBox1->Items().SaveToFile(path);
 }
 
-int TForm1::AppendSongs(const std::vector<std::string>& songs)
+int TForm1::AppendSongs(std::vector<std::string> songs)
 {
     for (const auto& song : songs) {
         if (std::optional<std::string> problem = player::entryProblem(song)) {
@@ -699,10 +699,8 @@ int TForm1::AppendSongs(const std::vector<std::string>& songs)
         return -1;
     vcl::TStrings& items = ListBox1->Items();
     const int first = items.Count();
-    for (const auto& song : songs) {
-        items.Add(song);
-        Mediaplayer1->SetEnabled(true);
-    }
+    items.Append(std::move(songs));
+    Mediaplayer1->SetEnabled(true);
     ShowSongCount();
     return first;
 }

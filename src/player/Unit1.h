@@ -111,7 +111,7 @@ public:
     // Appends the songs at the end of the list as the chooser's ADD appends one: the media player control
     // takes input, and the count shows the new number. A name that cannot be an entry refuses them all
     // (vcl::Exception, saying why). Returns the index of the first one appended, -1 for none.
-    int AppendSongs(const std::vector<std::string>& songs);
+    int AppendSongs(std::vector<std::string> songs);
     // Empties the list as the chooser's CLEAR does: the instructions panel covers it and the count says 0.
     void ClearPlaylist();
     // PLAY from the entry given, which becomes the current song.

@@ -17,6 +17,17 @@ void TStrings::Add(std::string line)
     endInsertRows();
 }
 
+void TStrings::Append(std::vector<std::string> lines)
+{
+    if (lines.empty())
+        return;
+    if (lines_.empty())
+        return assign(std::move(lines));
+    beginInsertRows(QModelIndex(), Count(), Count() + static_cast<int>(lines.size()) - 1);
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    endInsertRows();
+}
+
 void TStrings::Delete(int index)
 {
     if (index < 0 || index >= Count())

@@ -27,6 +27,8 @@ public:
     // "List index out of bounds (%d)" for an index outside the list.
     const std::string& operator[](int index) const;
     void Add(std::string line);
+    // Adds the lines at the end, as one change of the model.
+    void Append(std::vector<std::string> lines);
     // An index outside the list is ignored.
     void Delete(int index);
     void Clear();
