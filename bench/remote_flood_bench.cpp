@@ -129,9 +129,9 @@ QVariant property(QDBusConnection& bus, const QString& service, const QString& p
     return bus.call(get, QDBus::Block, 5000).arguments().value(0).value<QDBusVariant>().variant();
 }
 
-// A click on the item of the player's icon menu with that label, as a D-Bus tray sends it; none without a
-// StatusNotifierItem host on the bus, which has to be there before the player starts.
-std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label)
+// The bus name of the player's icon, the last StatusNotifierItem that registered; none without a host on the
+// bus, which has to be there before the player starts.
+std::optional<QString> icon(QDBusConnection& bus)
 {
     const QStringList items = property(bus, QStringLiteral("org.kde.StatusNotifierWatcher"),
                                        QStringLiteral("/StatusNotifierWatcher"),
@@ -139,7 +139,16 @@ std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label
                                        QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
     if (items.isEmpty())
         return std::nullopt;
-    const QString item = items.last();
+    return items.last();
+}
+
+// A click on the item of the player's icon menu with that label, as a D-Bus tray sends it.
+std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label)
+{
+    const std::optional<QString> registered = icon(bus);
+    if (!registered)
+        return std::nullopt;
+    const QString item = *registered;
     const QString menu = property(bus, item, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
                                   QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
@@ -168,16 +177,13 @@ std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label
 }
 
 // A call of the player's icon itself (org.kde.StatusNotifierItem: Activate, ContextMenu, ...), which a D-Bus
-// tray sends for a click on it and any program on the bus may send too; none without a host on the bus.
+// tray sends for a click on it and any program on the bus may send too.
 std::optional<QDBusMessage> iconCall(QDBusConnection& bus, const QString& method)
 {
-    const QStringList items = property(bus, QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                       QStringLiteral("/StatusNotifierWatcher"),
-                                       QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                       QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
-    if (items.isEmpty())
+    const std::optional<QString> item = icon(bus);
+    if (!item)
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(items.last(), QStringLiteral("/StatusNotifierItem"),
+    QDBusMessage call = QDBusMessage::createMethodCall(*item, QStringLiteral("/StatusNotifierItem"),
                                                        QStringLiteral("org.kde.StatusNotifierItem"), method);
     call << 10 << 10;
     return call;

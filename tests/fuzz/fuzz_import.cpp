@@ -5,11 +5,11 @@
 // An input that starts with 0xF5 (no text's first byte) stands for a big file: the two bytes after it times
 // 16 copies of the rest (up to a little over a megabyte), so that small inputs reach long lines and files
 // without an entry in their first megabyte.
+#include "Scratch.h"
 #include "desktop/PlaylistImport.h"
 #include "platform/vcl/StandardError.h"
 #include "player/PlaylistFile.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,17 +25,6 @@ namespace {
 {
     std::fprintf(stderr, "import rule broken: %s: %s\n", what, vcl::printable(detail, 200).c_str());
     std::abort();
-}
-
-const std::string& scratchFolder()
-{
-    static const std::string folder = [] {
-        std::string made = access("/dev/shm", W_OK) == 0 ? "/dev/shm/vivarido-fuzz.XXXXXX" : "/tmp/vivarido-fuzz.XXXXXX";
-        if (!mkdtemp(made.data()))
-            fail("no scratch folder");
-        return made;
-    }();
-    return folder;
 }
 
 std::string fileText(std::string_view data)
@@ -83,7 +72,7 @@ std::size_t lineEndsIn(const std::string& text)
 
 void checkImport(const std::string& text, std::size_t lineEnds, const char* kind)
 {
-    const std::string path = scratchFolder() + "/list" + kind;
+    const std::string path = fuzzing::scratchFolder() + "/list" + kind;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     const desktop::ImportedEntries entries = desktop::importPlaylist(path);
 
@@ -92,7 +81,7 @@ void checkImport(const std::string& text, std::size_t lineEnds, const char* kind
     for (const auto& name : entries.names) {
         if (!name.starts_with('/'))
             fail("a name is not absolute", name);
-        if (name.size() > scratchFolder().size() + 1 + player::kLongestEntry)
+        if (name.size() > fuzzing::scratchFolder().size() + 1 + player::kLongestEntry)
             fail("a name is longer than an entry's line", name);
     }
     for (const auto& problem : entries.problems)

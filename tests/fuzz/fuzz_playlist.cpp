@@ -1,5 +1,6 @@
 // The playlist file's reading: any bytes split into lines by the format's rules, the same lines whatever
 // pieces the text arrives in, and every list written and read back exactly.
+#include "Scratch.h"
 #include "platform/vcl/TextFile.h"
 #include "player/PlaylistFile.h"
 
@@ -23,15 +24,9 @@ namespace {
     std::abort();
 }
 
-// One folder for the whole run, on a memory file system where there is one.
 const std::string& scratchFile()
 {
-    static const std::string file = [] {
-        std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm/vivarido-fuzz.XXXXXX" : "/tmp/vivarido-fuzz.XXXXXX";
-        if (!mkdtemp(folder.data()))
-            fail("no scratch folder");
-        return folder + "/tunzel.msl";
-    }();
+    static const std::string file = fuzzing::scratchFolder() + "/tunzel.msl";
     return file;
 }
 
