@@ -3,6 +3,7 @@
 #include "BenchClock.h"
 #include "platform/vcl/ListBox.h"
 #include "platform/vcl/Strings.h"
+#include "player/PlaylistFile.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
         const long before = residentKilobytes();
 
         auto start = Clock::now();
-        list.Items().LoadFromFile(file);
+        list.Items().assign(player::readPlaylistFile(file));
         list.repaint();
         QApplication::processEvents();
         load.push_back(bench::millisecondsSince(start));

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Floods on the real player while it plays a playlist of short MP3 and WAVE files: CALLS (20,000) MPRIS Next
 # calls, as a stuck media key or a faulty client sends them, and CLICKS (10,000) clicks on Next in the icon's
-# menu, sent over D-Bus as a tray would, as any program on the session bus can. For each: how many songs it
-# skipped (and for MPRIS how many calls it took and refused), and how long after the flood's end it answered
-# again. The icon shows on the test's own D-Bus tray (tests/shell/sni_host), started before the player.
+# menu, sent over D-Bus as a tray would, as any program on the session bus can; then as many Activate and
+# ContextMenu calls on the icon itself. For each: how many songs it skipped (and for MPRIS how many calls it
+# took and refused), and how long after the flood's end it answered again. The icon shows on the test's own D-Bus tray (tests/shell/sni_host), started before the player.
 # Needs the test session's X display, sound server and bus:  bash scripts/test-session.sh bash bench/remote_flood.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,7 +1,8 @@
 // Floods on the running player, as a stuck media key or a faulty or hostile program on the session bus sends
 // them: MPRIS Next calls, and clicks on Next in the icon's menu on a D-Bus tray (com.canonical.dbusmenu Event
-// calls, which the player answers before it acts on them). For each: how long after the flood's end the player
-// answers again, and how many songs it skipped; for MPRIS also how many calls it took and refused. Beside
+// calls, which the player answers before it acts on them), and calls of the icon itself (Activate, ContextMenu).
+// For each: how long after the flood's end the player answers again, and how many songs it skipped; for MPRIS
+// also how many calls it took and refused. Beside
 // them, as the floor that no player can go below, the same number of reads of a property, which the bus
 // carries and the player answers at once.
 // Songs skipped are counted by the player's opens of the files in the media folder: each NEXT opens its song,
@@ -128,9 +129,9 @@ QVariant property(QDBusConnection& bus, const QString& service, const QString& p
     return bus.call(get, QDBus::Block, 5000).arguments().value(0).value<QDBusVariant>().variant();
 }
 
-// A click on the item of the player's icon menu with that label, as a D-Bus tray sends it; none without a
-// StatusNotifierItem host on the bus, which has to be there before the player starts.
-std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label)
+// The bus name of the player's icon, the last StatusNotifierItem that registered; none without a host on the
+// bus, which has to be there before the player starts.
+std::optional<QString> icon(QDBusConnection& bus)
 {
     const QStringList items = property(bus, QStringLiteral("org.kde.StatusNotifierWatcher"),
                                        QStringLiteral("/StatusNotifierWatcher"),
@@ -138,7 +139,16 @@ std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label
                                        QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
     if (items.isEmpty())
         return std::nullopt;
-    const QString item = items.last();
+    return items.last();
+}
+
+// A click on the item of the player's icon menu with that label, as a D-Bus tray sends it.
+std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label)
+{
+    const std::optional<QString> registered = icon(bus);
+    if (!registered)
+        return std::nullopt;
+    const QString item = *registered;
     const QString menu = property(bus, item, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
                                   QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
@@ -164,6 +174,19 @@ std::optional<QDBusMessage> menuClick(QDBusConnection& bus, const QString& label
         }
     }
     return std::nullopt;
+}
+
+// A call of the player's icon itself (org.kde.StatusNotifierItem: Activate, ContextMenu, ...), which a D-Bus
+// tray sends for a click on it and any program on the bus may send too.
+std::optional<QDBusMessage> iconCall(QDBusConnection& bus, const QString& method)
+{
+    const std::optional<QString> item = icon(bus);
+    if (!item)
+        return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(*item, QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.kde.StatusNotifierItem"), method);
+    call << 10 << 10;
+    return call;
 }
 
 // Opens per NEXT: a few Next calls one at a time, each given time to open its song.
@@ -219,6 +242,17 @@ int main(int argc, char** argv)
         std::printf("  the player answered at once again %.0f ms after the flood's end\n", menu.freeMs);
     } else {
         std::printf("Clicks on the icon's menu: no menu with Next on the bus (no StatusNotifierItem host)\n");
+    }
+
+    // Each shows the player (the menu's first item) or opens the menu at the pointer.
+    for (const QString& method : {QStringLiteral("Activate"), QStringLiteral("ContextMenu")}) {
+        const std::optional<QDBusMessage> call = iconCall(bus, method);
+        if (!call)
+            break;
+        QThread::msleep(1500);
+        const Flood asked = flood(bus, *call, clicks, status, opens);
+        std::printf("%s calls on the icon: %d sent in %.0f ms; the player answered at once again %.0f ms after the "
+                    "flood's end\n", method.toLatin1().constData(), clicks, asked.sendingMs, asked.freeMs);
     }
 
     const Flood reads = flood(bus, status, calls, status, opens);

@@ -26,7 +26,7 @@ tools=(
   orca speech-dispatcher weston mutter xwayland
   sox libsox-fmt-all ffmpeg
   clang libclang-rt-14-dev
-  dbus-daemon libglib2.0-bin util-linux
+  dbus-daemon libglib2.0-bin util-linux time
   dpkg-dev file xz-utils lintian appstream desktop-file-utils
 )
 

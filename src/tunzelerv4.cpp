@@ -14,6 +14,7 @@
 #include "platform/vcl/MessageDialogs.h"
 #include "platform/vcl/OpenDialog.h"
 #include "platform/vcl/Pictures.h"
+#include "platform/vcl/StandardError.h"
 #include "platform/vcl/StartupFailure.h"
 #include "platform/vcl/WindowSystem.h"
 #include "player/PlayerRun.h"
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
     std::unique_ptr<TForm1> form1;
     try {
         auto mediaDevice = std::make_unique<media::DeferredMediaDevice>(
-            media::GstModuleLoader(executable, {.synth = &mixer.softwareSynth()}));
+            media::GstModuleLoader(executable, {.synth = &mixer.softwareSynth()},
+                                   [](const std::string& line) { vcl::tellStandardError(line); }));
         form1 = std::make_unique<TForm1>(
             MainWindowServices{std::move(mediaDevice), &openDialog, &trayShell, &mixer, executable});
     } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 // The command line read and, where no player is needed, answered.
 #include "desktop/CommandLine.h"
 
+#include "platform/vcl/StandardError.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -73,9 +75,9 @@ CommandLine readLongOption(std::string_view argument)
         }
     }
     if (candidates == 0)
-        return refused("unrecognized option '" + std::string(argument) + "'");
+        return refused("unrecognized option '" + vcl::shownName(argument) + "'");
     if (candidates > 1)
-        return refused("option '" + std::string(argument) + "' is ambiguous");
+        return refused("option '" + vcl::shownName(argument) + "' is ambiguous");
     if (argument.find('=') != std::string_view::npos)
         return refused("option '--" + std::string(found->name) + "' doesn't allow an argument");
     CommandLine line;
@@ -111,7 +113,7 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
             // A cluster of short options: only -h is known.
             const char letter = argument[1];
             if (letter != 'h')
-                return refused(std::string("invalid option -- '") + letter + "'");
+                return refused("invalid option -- '" + vcl::shownName(std::string_view(&argument[1], 1)) + "'");
             line.request = CommandLine::Request::Help;
             line.names.clear();
             return line;

@@ -5,6 +5,7 @@
 #include "desktop/InstanceChannel.h"
 #include "desktop/Mpris.h"
 #include "desktop/PlaylistIntake.h"
+#include "platform/vcl/StandardError.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -88,8 +89,8 @@ bool DesktopSession::handOver(const FileList& opened)
     }
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kHandOverTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        std::fprintf(stderr, "vivarido: the running player did not answer: %s\n",
-                     reply.errorMessage().toLocal8Bit().constData());
+        vcl::tellStandardError("vivarido: the running player did not answer: " +
+                               reply.errorMessage().toLocal8Bit().toStdString());
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "desktop/MediaKinds.h"
 #include "desktop/PlaylistImport.h"
 #include "platform/vcl/Folders.h"
+#include "platform/vcl/StandardError.h"
 #include "player/PlaylistFile.h"
 
 #include <QUrl>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -21,6 +21,7 @@ namespace {
 
 using player::entryProblem;
 using player::isPlaylistFile;
+using vcl::shownName;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
@@ -31,6 +32,11 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // to a folder does not).
 std::string tidyName(const std::string& joined, const struct stat& info)
 {
+    const bool tidyAlready = joined.find("//") == std::string::npos && joined.find("/./") == std::string::npos &&
+                             joined.find("/../") == std::string::npos && !joined.ends_with("/.") &&
+                             !joined.ends_with("/..") && (joined.size() == 1 || !joined.ends_with('/'));
+    if (tidyAlready)
+        return joined;
     std::string tidy = std::filesystem::path(joined).lexically_normal().string();
     if (tidy.size() > 1 && tidy.back() == '/')
         tidy.pop_back();
@@ -38,71 +44,90 @@ std::string tidyName(const std::string& joined, const struct stat& info)
     return ::stat(tidy.c_str(), &tidyInfo) == 0 && sameFile(tidyInfo, info) ? tidy : joined;
 }
 
-// The name as one line of text: a line break or a NUL in it is written as an escape.
-std::string shown(std::string_view name)
-{
-    std::string text;
-    for (const char c : name) {
-        if (c == '\n')
-            text += "\\n";
-        else if (c == '\r')
-            text += "\\r";
-        else if (c == '\0')
-            text += "\\0";
-        else
-            text += c;
-    }
-    return text;
-}
-
 void addFolder(const std::string& name, const std::string& folder, std::stop_token stop, FileList& list)
 {
     FolderSongs found = walkFolder(folder, std::move(stop));
     if (found.error != 0) {
-        list.problems.push_back(shown(name) + ": " + std::strerror(found.error));
+        list.problems.push_back(shownName(name) + ": " + std::strerror(found.error));
         return;
     }
-    for (auto& problem : found.problems)
-        problem = shown(problem);
     reportProblems(found.problems);
     if (found.songs.empty())
-        list.problems.push_back(shown(name) + ": the folder holds no media files");
+        list.problems.push_back(shownName(name) + ": the folder holds no media files");
     for (auto& song : found.songs) {
         if (const auto problem = entryProblem(song))
-            list.problems.push_back(shown(song) + ": " + *problem);
+            list.problems.push_back(shownName(song) + ": " + *problem);
         else
             list.files.push_back(std::move(song));
     }
 }
 
-// Another player's playlist: each entry as a file named on its own, except folders and playlists, which
-// would add more than the list names or replace ours. What is left out is reported on standard error.
+void addImportedPlaylist(const std::string& name, const std::string& path, const std::stop_token& stop,
+                         FileList& list);
+
+// Where a name comes from: from outside, or from another player's playlist, which names files only.
+enum class NamedIn { Outside, Playlist };
+
+// One name as `listFiles` takes it; `joined` is the name made absolute.
+void addName(const std::string& name, const std::string& joined, const std::stop_token& stop, FileList& list,
+             NamedIn namedIn)
+{
+    // Before the name reaches the system, which would read it only up to a NUL.
+    if (const auto problem = entryProblem(joined)) {
+        list.problems.push_back(shownName(name) + ": " + *problem);
+        return;
+    }
+    // Folders and playlists within a playlist would add more than the list names, or replace ours.
+    const bool fromPlaylist = namedIn == NamedIn::Playlist;
+    if (fromPlaylist && (isPlaylistFile(joined) || isOtherPlayersPlaylist(joined))) {
+        list.problems.push_back(shownName(name) + ": a playlist within a playlist is not followed");
+        return;
+    }
+    struct stat info {};
+    if (name.empty() || ::stat(joined.c_str(), &info) != 0) {
+        list.problems.push_back(shownName(name) + ": " + std::strerror(name.empty() ? ENOENT : errno));
+        return;
+    }
+    std::string path = tidyName(joined, info);
+    if (S_ISDIR(info.st_mode) && fromPlaylist)
+        list.problems.push_back(shownName(name) + ": a folder within a playlist is not followed");
+    else if (S_ISDIR(info.st_mode))
+        addFolder(name, path, stop, list);
+    else if (!S_ISREG(info.st_mode))
+        list.problems.push_back(shownName(name) + ": not a file or a folder");
+    else if (isOtherPlayersPlaylist(path))
+        addImportedPlaylist(name, path, stop, list);
+    else
+        list.files.push_back(std::move(path));
+}
+
+// Another player's playlist: each entry as a file named on its own. The entries left out are reported on
+// standard error; that the playlist itself could not be read, or gave nothing, is a problem of its own.
 void addImportedPlaylist(const std::string& name, const std::string& path, const std::stop_token& stop,
                          FileList& list)
 {
-    const ImportedEntries entries = importPlaylist(path);
-    std::vector<std::string> skipped = entries.problems;
-    std::size_t taken = 0;
-    for (const auto& entry : entries.names) {
+    ImportedEntries entries = importPlaylist(path);
+    FileList taken;
+    taken.files.reserve(entries.names.size());
+    taken.problems = std::move(entries.problems);
+    for (auto& entry : entries.names) {
         if (stop.stop_requested())
             return;
-        struct stat info {};
-        FileList one;
-        if (isPlaylistFile(entry) || isOtherPlayersPlaylist(entry))
-            one.problems.push_back(shown(entry) + ": a playlist within a playlist is not followed");
-        else if (!entryProblem(entry) && ::stat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            one.problems.push_back(shown(entry) + ": a folder within a playlist is not followed");
-        else
-            one = listFiles({entry}, "/");
-        taken += one.files.size();
-        list.files.insert(list.files.end(), one.files.begin(), one.files.end());
-        skipped.insert(skipped.end(), one.problems.begin(), one.problems.end());
+        addName(entry, entry, stop, taken, NamedIn::Playlist);
+        std::string().swap(entry);  // a long list is held once, not twice
     }
-    for (auto& problem : skipped)
-        problem = shown(name) + ": " + problem;
-    reportProblems(skipped);
-    if (taken == 0)
-        list.problems.push_back(shown(name) + ": the playlist names no file that can be added");
+    for (auto& problem : taken.problems)
+        problem = shownName(name) + ": " + problem;
+    reportProblems(taken.problems);
+    if (entries.unread)
+        list.problems.push_back(shownName(name) + ": " + *entries.unread);
+    else if (taken.files.empty())
+        list.problems.push_back(shownName(name) + ": the playlist names no file that can be added");
+    if (list.files.empty())
+        list.files = std::move(taken.files);
+    else
+        list.files.insert(list.files.end(), std::make_move_iterator(taken.files.begin()),
+                          std::make_move_iterator(taken.files.end()));
 }
 
 }  // namespace
@@ -115,29 +140,10 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
             break;
         const bool absolute = name.starts_with('/');
         const std::string joined = absolute ? name : vcl::joinPath(workingFolder, name);
-        // Before the name reaches the system, which would read it only up to a NUL.
-        if (const auto problem = entryProblem(joined)) {
-            list.problems.push_back(shown(name) + ": " + *problem);
-            continue;
-        }
-        if (!absolute && workingFolder.empty()) {
-            list.problems.push_back(shown(name) + ": not an absolute file name");
-            continue;
-        }
-        struct stat info {};
-        if (name.empty() || ::stat(joined.c_str(), &info) != 0) {
-            list.problems.push_back(shown(name) + ": " + std::strerror(name.empty() ? ENOENT : errno));
-            continue;
-        }
-        const std::string path = tidyName(joined, info);
-        if (S_ISDIR(info.st_mode))
-            addFolder(name, path, stop, list);
-        else if (!S_ISREG(info.st_mode))
-            list.problems.push_back(shown(name) + ": not a file or a folder");
-        else if (isOtherPlayersPlaylist(path))
-            addImportedPlaylist(name, path, stop, list);
+        if (!absolute && workingFolder.empty() && !entryProblem(joined))
+            list.problems.push_back(shownName(name) + ": not an absolute file name");
         else
-            list.files.push_back(path);
+            addName(name, joined, stop, list, NamedIn::Outside);
     }
     return list;
 }
@@ -146,7 +152,8 @@ std::optional<std::string> localFileOf(const QUrl& url)
 {
     const bool local = url.scheme() == QLatin1String("file") &&
                        (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
-    if (!local || url.path().isEmpty())
+    // "file:name" names no file: a file's address holds its whole name.
+    if (!local || !url.path().startsWith(QLatin1Char('/')))
         return std::nullopt;
     // Decoded from the address's own escapes, not through Unicode.
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
@@ -160,7 +167,7 @@ QString playlistEntryUrl(const std::string& fileName)
 void reportProblems(const std::vector<std::string>& problems)
 {
     for (const auto& problem : problems)
-        std::fprintf(stderr, "vivarido: %s\n", problem.c_str());
+        vcl::tellStandardError("vivarido: " + problem);
 }
 
 }  // namespace desktop

@@ -26,15 +26,15 @@ struct FileList {
 // reported on standard error; another player's playlist (M3U, PLS) gives the files it names, its entries
 // that give none reported on standard error; any other file is taken whatever its kind, our own playlist
 // file included. Missing and unreadable names, and names that cannot be playlist entries
-// (player/PlaylistFile), are left out with a problem each; a problem shows a line break or NUL in a name
-// as an escape, so that it stays one line. Folders and playlists may take long to read (a slow disk, a
+// (player/PlaylistFile), are left out with a problem each; a problem shows names as vcl::shownName does, so
+// that it is one printable line. Folders and playlists may take long to read (a slow disk, a
 // share that does not answer): call this off the window's thread. Once `stop` is asked, it ends soon and
 // what it returns is not whole.
 FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder,
                    std::stop_token stop = {});
 
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
-// for any other address, a file on another host among them.
+// for any other address, a file on another host or a name that is not absolute among them.
 std::optional<std::string> localFileOf(const QUrl& url);
 // The other way: the "file:" address of a playlist entry, every byte but the unreserved ones and "/"
 // escaped, so that localFileOf gives the entry back whatever its bytes.

@@ -5,6 +5,7 @@
 #include "desktop/ListingOrder.h"
 #include "desktop/MediaKinds.h"
 #include "platform/vcl/Folders.h"
+#include "platform/vcl/StandardError.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,7 +78,7 @@ private:
 
     void problem(const std::string& name, const std::string& reason)
     {
-        found_.problems.push_back(name + ": " + reason);
+        found_.problems.push_back(vcl::shownName(name) + ": " + reason);
     }
 
     // Whether the open folder has not been read yet in this walk; from now on it counts as read.

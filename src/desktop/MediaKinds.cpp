@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 namespace desktop {
 namespace {
@@ -38,7 +37,12 @@ const std::vector<KindOfFile>& kinds()
 
 FileKind kindOf(std::string_view name)
 {
-    std::string extension = std::filesystem::path(name).extension().string();
+    // The extension as a path has it: from the last period of the last part, unless that part begins there.
+    const std::string_view last = name.substr(name.rfind('/') + 1);
+    const std::size_t period = last.rfind('.');
+    if (period == std::string_view::npos || period == 0 || last == "..")
+        return FileKind::Other;
+    std::string extension(last.substr(period));
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const auto& kind : kinds())

@@ -5,6 +5,7 @@
 #include "desktop/MediaKinds.h"
 #include "desktop/PlayerRemote.h"
 #include "desktop/PlaylistIntake.h"
+#include "platform/vcl/StandardError.h"
 
 #include <QDBusMessage>
 #include <QUrl>
@@ -144,8 +145,9 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
         if (taken.files > 0)
             bus.send(message.createReply());
         else
-            bus.send(message.createErrorReply(
-                QDBusError::InvalidArgs, QString::fromLocal8Bit(taken.problems.empty() ? name : taken.problems.front())));
+            bus.send(message.createErrorReply(QDBusError::InvalidArgs,
+                                              QString::fromLocal8Bit(taken.problems.empty() ? vcl::shownName(name)
+                                                                                            : taken.problems.front())));
     });
 }
 

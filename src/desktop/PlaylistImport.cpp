@@ -3,37 +3,20 @@
 #include "desktop/FileList.h"
 #include "desktop/MediaKinds.h"
 #include "platform/vcl/Folders.h"
+#include "platform/vcl/StandardError.h"
+#include "platform/vcl/TextFile.h"
+#include "player/PlaylistFile.h"
 
 #include <QByteArray>
 #include <QUrl>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace desktop {
 namespace {
-
-std::vector<std::string_view> lines(std::string_view text)
-{
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // written by some players before an M3U8
-    if (text.starts_with(kByteOrderMark))
-        text.remove_prefix(kByteOrderMark.size());
-    std::vector<std::string_view> found;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        found.push_back(line);
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return found;
-}
 
 // "scheme:" before anything else, as addresses begin; a single letter is a drive ("C:\Music") and no scheme.
 bool isAddress(std::string_view entry)
@@ -46,71 +29,81 @@ bool isAddress(std::string_view entry)
     });
 }
 
-void addEntry(std::string_view entry, const std::string& folder, ImportedEntries& entries)
+class Entries {
+public:
+    explicit Entries(std::string folder) : folder_(std::move(folder)) {}
+
+    void add(std::string_view entry)
+    {
+        if (entry.empty())
+            return;
+        if (!isAddress(entry)) {
+            entries_.names.push_back(entry.front() == '/' ? std::string(entry) : vcl::joinPath(folder_, entry));
+            return;
+        }
+        const QByteArray address = QByteArray::fromRawData(entry.data(), static_cast<qsizetype>(entry.size()));
+        if (std::optional<std::string> file = localFileOf(QUrl::fromEncoded(address)))
+            entries_.names.push_back(std::move(*file));
+        else
+            entries_.problems.push_back(vcl::shownName(entry) + ": only local files can be added to the playlist");
+    }
+    ImportedEntries& entries() { return entries_; }
+
+private:
+    std::string folder_;
+    ImportedEntries entries_;
+};
+
+// Each M3U line names a file, but for "#EXTM3U", "#EXTINF:..." and other comments, which say nothing about
+// which files.
+bool m3uLine(std::string_view line, Entries& entries)
 {
-    if (entry.empty())
-        return;
-    const std::string written(entry);
-    if (written.find('\0') != std::string::npos) {
-        entries.problems.push_back(written + ": not a file name");
-        return;
-    }
-    if (!isAddress(entry)) {
-        entries.names.push_back(entry.front() == '/' ? written : vcl::joinPath(folder, written));
-        return;
-    }
-    const std::optional<std::string> file = localFileOf(QUrl::fromEncoded(QByteArray::fromStdString(written)));
-    if (file)
-        entries.names.push_back(*file);
-    else
-        entries.problems.push_back(written + ": only local files can be added to the playlist");
+    if (line.empty() || line.starts_with('#'))
+        return false;
+    entries.add(line);
+    return true;
+}
+
+// "FileN=..." names a file; titles, lengths and counts say nothing about which files. The files go in the
+// order of N.
+bool plsLine(std::string_view line, std::multimap<unsigned long, std::string>& files)
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals <= 4)
+        return false;
+    const std::string_view key = line.substr(0, equals);
+    const std::string_view number = key.substr(4);
+    const bool isFile = std::equal(key.begin(), key.begin() + 4, "file", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    if (!isFile || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    files.emplace(std::stoul(std::string(number.substr(0, 18))), line.substr(equals + 1));
+    return true;
 }
 
 }  // namespace
 
-ImportedEntries m3uEntries(std::string_view text, const std::string& folder)
-{
-    ImportedEntries entries;
-    // "#EXTM3U", "#EXTINF:..." and other comments say nothing about which files.
-    for (const std::string_view line : lines(text))
-        if (!line.starts_with('#'))
-            addEntry(line, folder, entries);
-    return entries;
-}
-
-ImportedEntries plsEntries(std::string_view text, const std::string& folder)
-{
-    // "FileN=..." in the order of N; titles, lengths and counts say nothing about which files.
-    std::multimap<unsigned long, std::string_view> files;
-    for (const std::string_view line : lines(text)) {
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || equals <= 4)
-            continue;
-        std::string key(line.substr(0, equals));
-        std::transform(key.begin(), key.end(), key.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const std::string number = key.substr(4);
-        if (!key.starts_with("file") || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
-            continue;
-        files.emplace(std::stoul(number.substr(0, 18)), line.substr(equals + 1));
-    }
-    ImportedEntries entries;
-    for (const auto& [number, entry] : files)
-        addEntry(entry, folder, entries);
-    return entries;
-}
-
 ImportedEntries importPlaylist(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ImportedEntries unread;
-        unread.problems.push_back(path + ": " + std::strerror(errno));
-        return unread;
+    Entries entries(path.substr(0, std::max<std::size_t>(path.rfind('/'), 1)));
+    std::multimap<unsigned long, std::string> plsFiles;
+    const bool pls = kindOf(path) == FileKind::Pls;
+    ImportedEntries& imported = entries.entries();
+    try {
+        const player::LinesRead read = player::readPlaylistLines(
+            path, player::PlaylistFormat::OtherPlayers,
+            [&](std::string_view line) { return pls ? plsLine(line, plsFiles) : m3uLine(line, entries); });
+        if (read.gaveUp)
+            imported.unread = player::linesReadProblem(read);
+        else if (const auto problem = player::linesReadProblem(read))
+            imported.problems.push_back(*problem);
+    } catch (const vcl::EFileError& error) {
+        imported.unread = error.ErrorCode() != 0 ? std::strerror(error.ErrorCode()) : "not a regular file";
     }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::string folder = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
-    return kindOf(path) == FileKind::Pls ? plsEntries(text, folder) : m3uEntries(text, folder);
+    for (const auto& [number, file] : plsFiles)
+        entries.add(file);
+    return std::move(imported);
 }
 
 }  // namespace desktop

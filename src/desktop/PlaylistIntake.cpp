@@ -3,6 +3,7 @@
 #include "desktop/PlaylistIntake.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/StandardError.h"
 #include "platform/vcl/TextFile.h"
 #include "player/PlaylistFile.h"
 #include "player/Unit1.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -24,6 +26,22 @@ namespace {
 
 // How long a reading is given to stop when the intake goes: a walk stops between two entries, well within it.
 constexpr std::chrono::milliseconds kStopWait{500};
+
+// Reads a playlist file of ours as the Open command does, whose report names no reason: the reason, with the
+// file's name, goes to standard error too.
+template <class Reading>
+void readPlaylist(const std::string& file, Reading&& reading)
+{
+    vcl::guarded([&] {
+        try {
+            reading();
+        } catch (const vcl::EFileError& error) {
+            if (error.ErrorCode() != 0)
+                vcl::tellStandardError("vivarido: " + vcl::shownName(file) + ": " + std::strerror(error.ErrorCode()));
+            throw;
+        }
+    });
+}
 
 }  // namespace
 
@@ -44,7 +62,7 @@ struct PlaylistIntake::Read {
     // The songs to append (after the replacement), playlist files' entries among them where they are appended.
     std::vector<std::string> songs;
     // Playlist files that could not be read, for the default error report.
-    std::vector<std::exception_ptr> failures;
+    std::vector<std::pair<std::string, std::exception_ptr>> failures;
 };
 
 // The reading thread's link to the intake, which may go before the thread ends.
@@ -72,7 +90,7 @@ void PlaylistIntake::readNames(Read& read, const std::vector<std::string>& names
         }
         try {
             // Read whole first, so one that cannot be read changes nothing.
-            std::vector<std::string> entries = vcl::readLinesFromFile(file);
+            std::vector<std::string> entries = player::readPlaylistFile(file);
             if (playlists == PlaylistFiles::ReplaceTheList) {
                 read.replacement = std::move(entries);
                 read.songs.clear();
@@ -81,7 +99,7 @@ void PlaylistIntake::readNames(Read& read, const std::vector<std::string>& names
                                   std::make_move_iterator(entries.end()));
             }
         } catch (const std::exception&) {
-            read.failures.push_back(std::current_exception());
+            read.failures.emplace_back(file, std::current_exception());
         }
     }
 }
@@ -185,8 +203,8 @@ void PlaylistIntake::join(Request& request)
         if (read.replacement)
             vcl::guarded([&] { form.replacePlaylist(std::move(*read.replacement), TForm1::From::Outside); });
         vcl::guarded([&] { first = form.appendSongs(std::move(read.songs), TForm1::From::Outside); });
-        for (const auto& failure : read.failures)
-            vcl::guarded([&] { std::rethrow_exception(failure); });
+        for (const auto& [file, failure] : read.failures)
+            readPlaylist(file, [&] { std::rethrow_exception(failure); });
         if (request.taking.playFirst && first >= 0)
             vcl::guarded([&] { form.playEntry(first); });
     }

@@ -1,7 +1,9 @@
-// The names that the playlist file can carry.
+// The names that the playlist file can carry, and the reading of playlist files' lines.
 #include "player/PlaylistFile.h"
 
 #include "platform/vcl/Folders.h"
+#include "platform/vcl/StandardError.h"
+#include "platform/vcl/TextFile.h"
 
 namespace player {
 
@@ -18,7 +20,54 @@ std::optional<std::string> entryProblem(std::string_view name)
 
 bool isPlaylistFile(std::string_view name)
 {
-    return vcl::FileMask("*.msl").matches(name);
+    static const vcl::FileMask ours("*.msl");
+    return ours.matches(name);
+}
+
+std::optional<std::string> linesReadProblem(const LinesRead& read)
+{
+    // Given up, the file is no playlist: its long lines are no news.
+    if (read.gaveUp)
+        return "not a playlist: no entry in its first megabyte";
+    if (read.tooLong == 0)
+        return std::nullopt;
+    return std::to_string(read.tooLong) + (read.tooLong == 1 ? " line" : " lines") + " longer than " +
+           std::to_string(kLongestEntry) + " characters skipped";
+}
+
+LinesRead readPlaylistLines(const std::string& path, PlaylistFormat format, const LineTaker& take)
+{
+    const bool ours = format == PlaylistFormat::Ours;
+    vcl::TextFileReader file(path, ours ? vcl::TextEncoding::Bytes : vcl::TextEncoding::ByByteOrderMark);
+    LinesRead read;
+    bool entryFound = false;
+    vcl::LineSplitter splitter(kLongestEntry, [&](std::optional<std::string_view> line) {
+        if (!line)
+            ++read.tooLong;
+        else if (take(*line))
+            entryFound = true;
+        return true;
+    });
+    for (std::string_view piece = file.read(); !piece.empty() && splitter.feed(piece); piece = file.read()) {
+        if (!ours && !entryFound && file.bytesRead() >= kMostBytesBeforeAnEntry) {
+            read.gaveUp = true;
+            return read;
+        }
+    }
+    splitter.finish();
+    return read;
+}
+
+std::vector<std::string> readPlaylistFile(const std::string& path)
+{
+    std::vector<std::string> entries;
+    const LinesRead read = readPlaylistLines(path, PlaylistFormat::Ours, [&](std::string_view line) {
+        entries.emplace_back(line);
+        return true;
+    });
+    if (const auto problem = linesReadProblem(read))
+        vcl::tellStandardError("vivarido: " + vcl::shownName(path) + ": " + *problem);
+    return entries;
 }
 
 }  // namespace player

@@ -715,7 +715,7 @@ void TForm1::loadRememberedPlaylist()
     if (dialogs().confirm("Vivarido has located your last playlist. Load this playlist?") == vcl::Answer::No)
         return;
     try {
-        ListBox1->Items().LoadFromFile(path);
+        ListBox1->Items().assign(player::readPlaylistFile(path));
     } catch (const vcl::Exception&) {
         Panel1->show();
         return;
@@ -765,7 +765,7 @@ void TForm1::clearPlaylist()
 void TForm1::loadPlaylistFrom(const std::string& path, From from)
 {
     // Reading comes first, so a file that cannot be read leaves the list as it was.
-    replacePlaylist(vcl::readLinesFromFile(path), from);
+    replacePlaylist(player::readPlaylistFile(path), from);
 }
 
 void TForm1::replacePlaylist(std::vector<std::string> entries, From from)

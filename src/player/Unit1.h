@@ -90,7 +90,7 @@ public:
     void applyPanelRule();
     // Replaces the list with a playlist file's entries; a file that cannot be read leaves it as it was.
     void loadPlaylistFrom(const std::string& path, From from = From::Window);
-    // The same with the file's entries read already (vcl::readLinesFromFile), off the window's thread.
+    // The same with the file's entries read already (player::readPlaylistFile), off the window's thread.
     void replacePlaylist(std::vector<std::string> entries, From from = From::Window);
     // Appends the songs at the end of the list as the chooser's ADD appends one: the media player control
     // takes input, and the count shows the new number. A name that cannot be an entry refuses them all

@@ -34,6 +34,9 @@ TEST(CommandLine, OptionsNamesAndRefusals)
         {{"--bogus", "--help"}, Request::Refused, {}, "unrecognized option '--bogus'"},
         {{"-x"}, Request::Refused, {}, "invalid option -- 'x'"},
         {{"-xh"}, Request::Refused, {}, "invalid option -- 'x'"},
+        // What the terminal would take for its own commands is shown, not sent.
+        {{"--\x1B]0;owned\x07"}, Request::Refused, {}, "unrecognized option '--\\x1B]0;owned\\x07'"},
+        {{"-\x1B[2J"}, Request::Refused, {}, "invalid option -- '\\x1B'"},
         {{"--help=yes"}, Request::Refused, {}, "option '--help' doesn't allow an argument"},
         {{"--"}, Request::Play, {}, ""},
         {{"--", "--help", "-h", "--"}, Request::Play, {"--help", "-h", "--"}, ""},

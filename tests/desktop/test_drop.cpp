@@ -189,6 +189,34 @@ TEST_F(DropTest, ADroppedPlaylistGivesItsEntriesAndTheListIsKept)
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+// A dropped playlist that cannot be read, or holds none, is said in one line of its own, in the box and on
+// standard error; the rest of the drop is taken.
+TEST_F(DropTest, APlaylistThatCannotBeReadIsSaidInOneLineAndTheRestTaken)
+{
+    const std::string first = song("first.mp3");
+    const std::string x = song("x.mp3");
+    std::filesystem::create_symlink("/proc/self/mem", path("memory.m3u"));
+    std::filesystem::create_symlink("/proc/self/mem", path("memory.msl"));
+    std::ofstream(path("huge.m3u"), std::ios::binary) << std::string(64 << 20, 'x');
+    TForm1& form = window({first});
+    const std::unique_ptr<QMimeData> data(
+        uriList({fileUrl(path("memory.m3u")), fileUrl(path("huge.m3u")), fileUrl(x), fileUrl(path("memory.msl"))}));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(drop(form, *data));
+    settleDrops();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(entries(), (std::vector<std::string>{first, x}));
+    const std::string memory = path("memory.m3u") + ": Input/output error";
+    const std::string huge = path("huge.m3u") + ": not a playlist: no entry in its first megabyte";
+    EXPECT_EQ(said, "vivarido: " + memory + "\nvivarido: " + huge + "\nvivarido: " + path("memory.msl") +
+                        ": Input/output error\n");
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown().front().text, "Stream read error.") << "our own playlist, as the Open command reads it";
+    EXPECT_EQ(dialogs.shown().back().text, memory + "\n" + huge + ".");
+}
+
 TEST_F(DropTest, AnAddressThatHidesALineBreakOrANulInItsNameIsRefusedInOneLine)
 {
     const std::string x = song("x.mp3");
@@ -198,9 +226,9 @@ TEST_F(DropTest, AnAddressThatHidesALineBreakOrANulInItsNameIsRefusedInOneLine)
         const char* shown;
         const char* problem;
     } cases[] = {
-        {"%00", "\\0", "a file name with a NUL character cannot be added to the playlist"},
-        {"%0A", "\\n", "a file name with a line break cannot be added to the playlist"},
-        {"%0D", "\\r", "a file name with a line break cannot be added to the playlist"},
+        {"%00", "\\x00", "a file name with a NUL character cannot be added to the playlist"},
+        {"%0A", "\\x0A", "a file name with a line break cannot be added to the playlist"},
+        {"%0D", "\\x0D", "a file name with a line break cannot be added to the playlist"},
     };
     TForm1& form = window();
     for (const auto& c : cases) {

@@ -75,7 +75,7 @@ TEST_F(FileListTest, NamesThatGiveNothingAreReportedAndLeftOut)
         "missing.mp3: No such file or directory",
         "pipe.mp3: not a file or a folder",
         "empty: the folder holds no media files",
-        "line\\nbreak.mp3: a file name with a line break cannot be added to the playlist",
+        "line\\x0Abreak.mp3: a file name with a line break cannot be added to the playlist",
         ": No such file or directory",
     };
     EXPECT_EQ(list.problems, expected);
@@ -95,11 +95,11 @@ TEST_F(FileListTest, NamesThatCannotBeEntriesAreRefusedBeforeTheSystemSeesThemIn
         std::string problem;
         std::vector<std::string> files;
     } cases[] = {
-        {std::string("b.mp3\0.txt", 10), "b.mp3\\0.txt" + nul, {}},
-        {std::string("music\0", 6), "music\\0" + nul, {}},
-        {"line\rbreak.mp3", "line\\rbreak.mp3" + lineBreak, {}},
-        {"with\nbreak", "with\\nbreak" + lineBreak, {}},
-        {"odd", at("odd/one\\ntwo.mp3") + lineBreak, {at("odd/fine.mp3")}},
+        {std::string("b.mp3\0.txt", 10), "b.mp3\\x00.txt" + nul, {}},
+        {std::string("music\0", 6), "music\\x00" + nul, {}},
+        {"line\rbreak.mp3", "line\\x0Dbreak.mp3" + lineBreak, {}},
+        {"with\nbreak", "with\\x0Abreak" + lineBreak, {}},
+        {"odd", at("odd/one\\x0Atwo.mp3") + lineBreak, {at("odd/fine.mp3")}},
     };
     for (const auto& c : cases) {
         const desktop::FileList list = desktop::listFiles({c.name}, root());
@@ -141,6 +141,8 @@ TEST(FileNames, OnlyLocalFileAddressesGiveFileNamesWithTheirBytes)
         {"file://otherhost/music/x.mp3", std::nullopt},
         {"http://example.org/x.mp3", std::nullopt},
         {"x.mp3", std::nullopt},
+        {"file:x.mp3", std::nullopt},  // no folder, and so no file: not one of this process's folder
+        {"file:", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(desktop::localFileOf(QUrl(QString::fromLatin1(c.address))), c.file) << c.address;

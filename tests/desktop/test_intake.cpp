@@ -50,7 +50,9 @@ TEST_F(IntakeTest, AFolderOfSongsJoinsInOneStepOnceReadAndUncoversTheList)
         album.push_back(song("Artist/Album/" + std::to_string(track) + " Track.mp3"));
     const std::string a = song("a.mp3");
     int insertions = 0;
+    // Into an empty list the songs come as a new list, into one that holds some as rows inserted: one step.
     QObject::connect(ui(form).ListBox1->model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    QObject::connect(ui(form).ListBox1->model(), &QAbstractItemModel::modelReset, [&] { ++insertions; });
 
     std::optional<Taken> taken;
     intake->take({"a.mp3", "Artist"}, dir.path().toStdString(), {}, [&](const Taken& t) { taken = t; });

@@ -444,8 +444,47 @@ TEST_F(BusTest, OpenUriRefusesWhatIsNotALocalFile)
     EXPECT_TRUE(device->log().empty());
     // A name that hides a NUL or a line break is said in one line each, as a missing one is.
     EXPECT_EQ(said, "vivarido: " + path("missing.mp3") + ": No such file or directory\n"
-                    "vivarido: " + path("a.mp3") + "\\0: a file name with a NUL character cannot be added to the playlist\n"
-                    "vivarido: " + path("a.mp3") + "\\n: a file name with a line break cannot be added to the playlist\n");
+                    "vivarido: " + path("a.mp3") + "\\x00: a file name with a NUL character cannot be added to the playlist\n"
+                    "vivarido: " + path("a.mp3") + "\\x0A: a file name with a line break cannot be added to the playlist\n");
+}
+
+// A playlist that cannot be read, or holds none, is one line on standard error, and the list the player had
+// stays; the player answers on.
+TEST_F(BusTest, APlaylistThatCannotBeReadIsOneLineAndTheListStays)
+{
+    const std::string a = song("a.mp3");
+    const std::string b = song("b.mp3");
+    const std::string memory = path("memory.m3u");
+    const std::string pages = path("pages.m3u");
+    const std::string huge = path("huge.pls");
+    std::filesystem::create_symlink("/proc/self/mem", memory);
+    std::filesystem::create_symlink("/proc/self/pagemap", pages);
+    std::ofstream(huge, std::ios::binary) << std::string(64 << 20, 'x');
+    serve({a});
+    QDBusMessage handOver = QDBusMessage::createMethodCall(
+        QString::fromLatin1(desktop::kMprisServiceName), QString::fromLatin1(desktop::kInstanceObjectPath),
+        QString::fromLatin1(desktop::kInstanceInterface), QStringLiteral("Open"));
+    handOver << QVariant::fromValue(QByteArrayList{QByteArray::fromStdString(pages), QByteArray::fromStdString(b)});
+
+    ::testing::internal::CaptureStderr();
+    const QDBusMessage unreadable =
+        callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(memory)).toString()});
+    const QDBusMessage noPlaylist =
+        callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(huge)).toString()});
+    const QDBusMessage handedOver = clientBus.call(handOver, QDBus::BlockWithGui, 5000);
+    settleBus();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(unreadable.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(unreadable.errorMessage().toStdString(), memory + ": Input/output error");
+    EXPECT_EQ(noPlaylist.errorMessage().toStdString(), huge + ": not a playlist: no entry in its first megabyte");
+    EXPECT_EQ(handedOver.type(), QDBusMessage::ReplyMessage) << handedOver.errorMessage().toStdString();
+    EXPECT_EQ(entries(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(device->openName(), b);
+    EXPECT_EQ(said, "vivarido: " + memory + ": Input/output error\n"
+                    "vivarido: " + huge + ": not a playlist: no entry in its first megabyte\n"
+                    "vivarido: " + pages + ": the playlist names no file that can be added\n");
+    EXPECT_EQ(callPlayer(QStringLiteral("Pause"), {}).type(), QDBusMessage::ReplyMessage);
 }
 
 TEST_F(BusTest, RaiseShowsTheHiddenWindow)
@@ -546,8 +585,8 @@ TEST_F(BusTest, TheHandOverChecksWhatItReceivesAsTheCommandLineDoes)
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(entries(), (std::vector<std::string>{a, one, two, b}));
     EXPECT_EQ(device->openName(), one);
-    EXPECT_EQ(said, "vivarido: " + b + "\\0.txt: a file name with a NUL character cannot be added to the playlist\n"
-                    "vivarido: " + b + "\\n: a file name with a line break cannot be added to the playlist\n"
+    EXPECT_EQ(said, "vivarido: " + b + "\\x00.txt: a file name with a NUL character cannot be added to the playlist\n"
+                    "vivarido: " + b + "\\x0A: a file name with a line break cannot be added to the playlist\n"
                     "vivarido: " + path("missing.mp3") + ": No such file or directory\n"
                     "vivarido: b.mp3: not an absolute file name\n");
 }

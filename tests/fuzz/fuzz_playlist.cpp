@@ -1,6 +1,8 @@
 // The playlist file's reading: any bytes split into lines by the format's rules, the same lines whatever
 // pieces the text arrives in, and every list written and read back exactly.
+#include "Scratch.h"
 #include "platform/vcl/TextFile.h"
+#include "player/PlaylistFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +24,29 @@ namespace {
     std::abort();
 }
 
-// One folder for the whole run, on a memory file system where there is one.
 const std::string& scratchFile()
 {
-    static const std::string file = [] {
-        std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm/vivarido-fuzz.XXXXXX" : "/tmp/vivarido-fuzz.XXXXXX";
-        if (!mkdtemp(folder.data()))
-            fail("no scratch folder");
-        return folder + "/tunzel.msl";
-    }();
+    static const std::string file = fuzzing::scratchFolder() + "/tunzel.msl";
     return file;
+}
+
+// The lines the playlist keeps of the text, fed in pieces of the given lengths (all of it at once for none).
+std::vector<std::string> linesOf(std::string_view text, const std::uint8_t* lengths = nullptr)
+{
+    std::vector<std::string> lines;
+    vcl::LineSplitter splitter(player::kLongestEntry, [&](std::optional<std::string_view> line) {
+        if (line)
+            lines.emplace_back(*line);
+        return true;
+    });
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = lengths ? 1 + lengths[at] % 7 : text.size();
+        if (!splitter.feed(text.substr(at, length)))
+            break;
+        at += length;
+    }
+    splitter.finish();
+    return lines;
 }
 
 std::string bytesOf(const std::string& path)
@@ -47,13 +62,13 @@ std::string bytesOf(const std::string& path)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> lines = vcl::splitLines(text);
+    const std::vector<std::string> lines = linesOf(text);
 
     std::size_t inText = 0;
     for (const auto& line : lines) {
         if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
             fail("a line holds a line end or a NUL");
-        if (line.size() > vcl::kLongestEntry)
+        if (line.size() > player::kLongestEntry)
             fail("a line is longer than an entry can be");
         inText += line.size();
     }
@@ -63,15 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("more lines than bytes");
 
     // The same lines in pieces cut where the text itself says.
-    vcl::LineSplitter pieces;
-    std::size_t at = 0;
-    while (at < size) {
-        const std::size_t length = 1 + data[at] % 7;
-        if (!pieces.feed(text.substr(at, length)))
-            break;
-        at += length;
-    }
-    if (std::move(pieces).finish() != lines)
+    if (linesOf(text, data) != lines)
         fail("pieces give other lines");
 
     // Written, the list is its lines each with CR LF, and reads back the same.
@@ -82,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected += line + "\r\n";
     if (bytesOf(file) != expected)
         fail("the written text is not the lines with CR LF");
-    if (vcl::readLinesFromFile(file) != lines)
+    if (player::readPlaylistFile(file) != lines)
         fail("the list does not read back");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The playlist file format: line splitting, writing, and what failures leave behind.
 #include "platform/vcl/Strings.h"
 #include "player/FileBytes.h"
+#include "player/PlaylistFile.h"
 #include "support/Isolated.h"
 
 #include <QDir>
@@ -34,6 +35,28 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The lines a splitter hands on with the playlist's bound, those too long for an entry left out, as the
+// playlist file keeps them.
+struct Collected {
+    Lines lines;
+    std::size_t tooLong = 0;
+    vcl::LineSplitter splitter{player::kLongestEntry, [this](std::optional<std::string_view> line) {
+                                   if (line)
+                                       lines.emplace_back(*line);
+                                   else
+                                       ++tooLong;
+                                   return true;
+                               }};
+};
+
+Lines splitLines(std::string_view text)
+{
+    Collected collected;
+    collected.splitter.feed(text);
+    collected.splitter.finish();
+    return collected.lines;
+}
+
 struct SplitCase {
     const char* name;
     std::string text;
@@ -46,7 +69,7 @@ class SplitLines : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitLines, FollowTheLineEndRules)
 {
-    EXPECT_EQ(vcl::splitLines(GetParam().text), GetParam().lines);
+    EXPECT_EQ(splitLines(GetParam().text), GetParam().lines);
 }
 
 // A file is read in pieces: wherever a piece ends (between CR and LF, at a NUL), the lines are the same.
@@ -54,16 +77,18 @@ TEST_P(SplitLines, AreTheSameWhereverTheTextIsCut)
 {
     const std::string& text = GetParam().text;
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        vcl::LineSplitter splitter;
-        if (splitter.feed(std::string_view(text).substr(0, cut)))
-            splitter.feed(std::string_view(text).substr(cut));
-        EXPECT_EQ(std::move(splitter).finish(), GetParam().lines) << "cut at " << cut;
+        Collected cutOnce;
+        if (cutOnce.splitter.feed(std::string_view(text).substr(0, cut)))
+            cutOnce.splitter.feed(std::string_view(text).substr(cut));
+        cutOnce.splitter.finish();
+        EXPECT_EQ(cutOnce.lines, GetParam().lines) << "cut at " << cut;
     }
-    vcl::LineSplitter byteByByte;
+    Collected byteByByte;
     for (const char c : text)
-        if (!byteByByte.feed(std::string_view(&c, 1)))
+        if (!byteByByte.splitter.feed(std::string_view(&c, 1)))
             break;
-    EXPECT_EQ(std::move(byteByByte).finish(), GetParam().lines) << "byte by byte";
+    byteByByte.splitter.finish();
+    EXPECT_EQ(byteByByte.lines, GetParam().lines) << "byte by byte";
 }
 
 using namespace std::string_literals;
@@ -98,12 +123,12 @@ protected:
 
 TEST_F(PlaylistFile, WritesEveryEntryWithCrLfAndReadsItBackExactly)
 {
-    const Lines lines = {"/music/a.mp3", "", "/music/caf\xe9 \xff.wav", std::string(vcl::kLongestEntry, 'x'), "rel/b.mid"};
+    const Lines lines = {"/music/a.mp3", "", "/music/caf\xe9 \xff.wav", std::string(player::kLongestEntry, 'x'), "rel/b.mid"};
     vcl::writeLinesToFile(path("tunzel.msl"), lines);
 
     EXPECT_EQ(readBytes(path("tunzel.msl")), "/music/a.mp3\r\n\r\n/music/caf\xe9 \xff.wav\r\n" +
-                                                 std::string(vcl::kLongestEntry, 'x') + "\r\nrel/b.mid\r\n");
-    EXPECT_EQ(vcl::readLinesFromFile(path("tunzel.msl")), lines);
+                                                 std::string(player::kLongestEntry, 'x') + "\r\nrel/b.mid\r\n");
+    EXPECT_EQ(player::readPlaylistFile(path("tunzel.msl")), lines);
 }
 
 TEST_F(PlaylistFile, AnEmptyListGivesAnEmptyFile)
@@ -176,7 +201,7 @@ TEST_F(PlaylistFile, OnlyRegularFilesAreReadAndTheListStaysOtherwise)
         const std::string target = path(name);
         auto loading = std::async(std::launch::async, [&] {
             try {
-                items.LoadFromFile(target);
+                items.assign(player::readPlaylistFile(target));
                 return std::string("opened");
             } catch (const vcl::EFOpenError& e) {
                 return std::string(e.what());
@@ -191,6 +216,19 @@ TEST_F(PlaylistFile, OnlyRegularFilesAreReadAndTheListStaysOtherwise)
     }
 }
 
+// A file that opens but cannot be read (here the reader's own memory) is a read error with the system's reason.
+TEST_F(PlaylistFile, AFailedReadIsAReadErrorWithTheSystemsReason)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), dir.filePath(QStringLiteral("memory.msl"))));
+    try {
+        player::readPlaylistFile(path("memory.msl"));
+        FAIL() << "read";
+    } catch (const vcl::EReadError& error) {
+        EXPECT_STREQ(error.what(), "Stream read error");
+        EXPECT_EQ(error.ErrorCode(), EIO);
+    }
+}
+
 // Reading stops at the first NUL: a 2 GB file of nothing but NUL bytes after one line costs no memory.
 TEST_F(PlaylistFile, ReadingStopsAtTheFirstNulWithoutHoldingTheRest)
 {
@@ -199,7 +237,7 @@ TEST_F(PlaylistFile, ReadingStopsAtTheFirstNulWithoutHoldingTheRest)
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
 
-    EXPECT_EQ(vcl::readLinesFromFile(path("huge.msl")), Lines{"/m/a.mp3"});
+    EXPECT_EQ(player::readPlaylistFile(path("huge.msl")), Lines{"/m/a.mp3"});
 
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
@@ -215,12 +253,14 @@ TEST_F(PlaylistFile, AGigabyteLineIsSkippedWithoutHoldingIt)
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
 
-    vcl::LineSplitter splitter;
-    splitter.feed("/m/a.mp3\r\n");
+    Collected collected;
+    collected.splitter.feed("/m/a.mp3\r\n");
     for (std::size_t read = 0; read < (std::size_t{1} << 30); read += piece.size())
-        splitter.feed(piece);
-    splitter.feed("\r\n/m/b.mp3");
-    EXPECT_EQ(std::move(splitter).finish(), (Lines{"/m/a.mp3", "/m/b.mp3"}));
+        collected.splitter.feed(piece);
+    collected.splitter.feed("\r\n/m/b.mp3");
+    collected.splitter.finish();
+    EXPECT_EQ(collected.lines, (Lines{"/m/a.mp3", "/m/b.mp3"}));
+    EXPECT_EQ(collected.tooLong, 1u);
 
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
@@ -234,7 +274,7 @@ TEST_F(PlaylistFile, LinesTooLongToBeEntriesAreSkippedWithOneLineOnStandardError
     writeBytes(file, "/m/a.mp3\r\n" + std::string(100000, 'x') + "\r\n/m/b.mp3\r\n" + std::string(4096, 'y'));
 
     ::testing::internal::CaptureStderr();
-    const Lines lines = vcl::readLinesFromFile(file);
+    const Lines lines = player::readPlaylistFile(file);
     const std::string told = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(lines, (Lines{"/m/a.mp3", "/m/b.mp3"}));
@@ -574,7 +614,7 @@ TEST_P(RewriteKilled, AtAnyStepLeavesTheOldListOrTheNew)
         writeBytes(file, textOf(c.oldList));
         ::chmod(folder.c_str(), 0555);
         finished = saveKilledAtCall(calls, file, c.newList);
-        const Lines read = vcl::readLinesFromFile(file);
+        const Lines read = player::readPlaylistFile(file);
         EXPECT_TRUE(read == c.oldList || read == c.newList)
             << "killed at system call " << calls << ": " << read.size() << " lines, the first " << read.front();
         if (finished) {

@@ -1,6 +1,7 @@
 // The program as a user starts it: what it says and how it ends when it cannot start (no display, no mixer),
 // its answers to --help, --version and options it does not know, files named on its command line, a second
 // start handing over to the first, a desktop without a session bus, and a copy without its media module.
+#include "desktop/InstanceChannel.h"
 #include "media/MediaFixtures.h"
 #include "support/Wait.h"
 #include "media/SoundCapture.h"
@@ -9,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +29,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -491,6 +494,67 @@ TEST_F(RunningPlayer, ANestedLibraryPlaysInTrackOrderFromTheCommandLineAndASecon
     callPlayer("Next");
     EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("Music/Artist/loose.mp3"); }, 10000))
         << "the second start's songs came after the first's, and nothing else";
+}
+
+// Playlists that cannot be read (a link to the player's own memory or page map), that hold none (a sparse file of
+// 64 GiB, a line of 64 MB) or whose names would steer the terminal: through the command line, a second start,
+// OpenUri and the hand-over, each is a line or so on standard error, printable, and the player plays on.
+TEST_F(RunningPlayer, PlaylistsThatCannotBeReadAreALineEachAtEveryDoorAndThePlayerGoesOn)
+{
+    QFile::link(QStringLiteral("/proc/self/mem"), player.file(QStringLiteral("memory.m3u")));
+    QFile::link(QStringLiteral("/proc/self/pagemap"), player.file(QStringLiteral("pages.pls")));
+    player.write(QStringLiteral("sparse.m3u"), "");
+    ASSERT_TRUE(QFile::resize(player.file(QStringLiteral("sparse.m3u")), qint64(64) << 30));
+    player.write(QStringLiteral("line.m3u"), QByteArray(64 << 20, 'x'));
+    player.write(QStringLiteral("steering.m3u"), "\x1B]0;owned\x07\n\x1B[2J\n");
+    const auto uri = [&](const char* name) { return QUrl::fromLocalFile(player.file(QString::fromLatin1(name))).toString(); };
+
+    player.start(first, {QStringLiteral("memory.m3u"), QStringLiteral("line.m3u"), QStringLiteral("steering.m3u"),
+                         QStringLiteral("a.mp3")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000))
+        << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    player.start(second, {QStringLiteral("sparse.m3u"), QStringLiteral("pages.pls"), QStringLiteral("b.wav")});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("b.wav"); }, 10000));
+
+    const QDBusMessage memory = callPlayer("OpenUri", {uri("memory.m3u")});
+    EXPECT_EQ(memory.errorMessage(), player.file(QStringLiteral("memory.m3u")) + QStringLiteral(": Input/output error"));
+    const QDBusMessage line = callPlayer("OpenUri", {uri("line.m3u")});
+    EXPECT_EQ(line.type(), QDBusMessage::ErrorMessage);
+    QDBusMessage handOver = QDBusMessage::createMethodCall(
+        QStringLiteral("org.mpris.MediaPlayer2.vivarido"), QString::fromLatin1(desktop::kInstanceObjectPath),
+        QString::fromLatin1(desktop::kInstanceInterface), QStringLiteral("Open"));
+    qDBusRegisterMetaType<QByteArrayList>();
+    handOver << QVariant::fromValue(QByteArrayList{player.file(QStringLiteral("pages.pls")).toLocal8Bit(),
+                                                   player.file(QStringLiteral("c.mp3")).toLocal8Bit()});
+    const QDBusMessage handedOver = QDBusConnection::sessionBus().call(handOver, QDBus::Block, 10000);
+    EXPECT_EQ(handedOver.type(), QDBusMessage::ReplyMessage) << handedOver.errorMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    const std::vector<std::string> lines = {
+        "vivarido: memory.m3u: Input/output error\n",
+        "vivarido: line.m3u: not a playlist: no entry in its first megabyte\n",
+        "vivarido: steering.m3u: " + player.file(QStringLiteral("\\x1B]0;owned\\x07")).toStdString() +
+            ": No such file or directory\n",
+        "vivarido: " + player.file(QStringLiteral("memory.m3u")).toStdString() + ": Input/output error\n",
+        "vivarido: " + player.file(QStringLiteral("pages.pls")).toStdString() +
+            ": the playlist names no file that can be added\n"};
+    std::string told;
+    const auto toldEach = [&] {
+        told += first.readAllStandardError().toStdString();
+        return std::ranges::all_of(lines, [&](const std::string& line) { return told.find(line) != std::string::npos; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(toldEach, 10000)) << told;
+    const QByteArray secondSaid = second.readAllStandardError();
+    for (const std::string_view said : {std::string_view(told), std::string_view(secondSaid.constData())})
+        for (const char c : said)
+            ASSERT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << said;
+    EXPECT_NE(secondSaid.indexOf("vivarido: sparse.m3u: the playlist names no file that can be added\n"), -1)
+        << secondSaid.toStdString();
 }
 
 TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)

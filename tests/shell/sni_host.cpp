@@ -8,6 +8,8 @@
 //   waiting for an answer, as a panel does when an item is picked; reports "clicked <label>".
 // - "flood <count> <label>": sends that click count times without waiting, as a faulty or hostile program on
 //   the bus may, then waits for every answer; reports "flooded <label>: <answers> answers".
+// - "flood-item <count> <method>": the same with a method of the item itself (Activate, ContextMenu,
+//   SecondaryActivate), which any program on the bus may call too; reports "flooded <method>: <answers> answers".
 // It reports "ready" and "registered <item>" on standard output too.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -63,6 +65,18 @@ public:
         const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
         say(reply.type() == QDBusMessage::ErrorMessage ? QStringLiteral("failed ") + reply.errorMessage()
                                                        : QStringLiteral("activated"));
+    }
+
+    void floodItem(int count, const QString& method)
+    {
+        if (items_.isEmpty()) {
+            say(QStringLiteral("no item"));
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(items_.last(), QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"), method);
+        call << 10 << 10;
+        say(QStringLiteral("flooded %1: %2 answers").arg(method).arg(sendAll(call, count)));
     }
 
     // Reads the menu as a panel does before showing it: the item's Menu property, then its whole layout.
@@ -132,16 +146,7 @@ public:
             say(QStringLiteral("no item ") + label);
             return;
         }
-        const QDBusMessage event = clickOn(found->second);
-        std::vector<QDBusPendingCall> calls;
-        for (int i = 0; i < count; ++i)
-            calls.push_back(QDBusConnection::sessionBus().asyncCall(event, 120000));
-        int answers = 0;
-        for (QDBusPendingCall& call : calls) {
-            call.waitForFinished();
-            answers += call.isError() ? 0 : 1;
-        }
-        say(QStringLiteral("flooded %1: %2 answers").arg(label).arg(answers));
+        say(QStringLiteral("flooded %1: %2 answers").arg(label).arg(sendAll(clickOn(found->second), count)));
     }
 
 public Q_SLOTS:
@@ -159,6 +164,20 @@ Q_SIGNALS:
     void StatusNotifierHostRegistered();
 
 private:
+    // Sends the call count times without waiting, then waits for every answer; how many answered.
+    static int sendAll(const QDBusMessage& message, int count)
+    {
+        std::vector<QDBusPendingCall> calls;
+        for (int i = 0; i < count; ++i)
+            calls.push_back(QDBusConnection::sessionBus().asyncCall(message, 120000));
+        int answers = 0;
+        for (QDBusPendingCall& call : calls) {
+            call.waitForFinished();
+            answers += call.isError() ? 0 : 1;
+        }
+        return answers;
+    }
+
     QDBusMessage clickOn(int id) const
     {
         QDBusMessage event = QDBusMessage::createMethodCall(items_.last(), menuPath_,
@@ -202,6 +221,8 @@ int main(int argc, char** argv)
                 watcher.readMenu();
             else if (command.startsWith(QLatin1String("click ")))
                 watcher.click(command.mid(6));
+            else if (command.startsWith(QLatin1String("flood-item ")))
+                watcher.floodItem(command.section(QLatin1Char(' '), 1, 1).toInt(), command.section(QLatin1Char(' '), 2));
             else if (command.startsWith(QLatin1String("flood ")))
                 watcher.flood(command.section(QLatin1Char(' '), 1, 1).toInt(), command.section(QLatin1Char(' '), 2));
         }

@@ -224,6 +224,54 @@ TEST_F(TrayHost, AFloodOfClicksOnAnItemActsAFewTimesAndTheOtherItemsStillAct)
     EXPECT_TRUE(waitFor([&] { return window.quitting() && application.terminated(); }, 5000)) << "Quit did not run";
 }
 
+// The item itself takes requests from any program on the bus too: a flood of activations shows the player a
+// few times, and a flood of requests for the menu opens one menu, not one within another until the player no
+// longer answers. Afterwards an activation acts again.
+TEST_F(TrayHost, AFloodOfActivationsOrMenuRequestsActsAFewTimesAndThePlayerAnswers)
+{
+    const int registered = count("registered");
+    TForm1& window = windowWith({"a.mp3"});
+    ASSERT_TRUE(waitFor([&] { return count("registered") > registered; })) << "the icon did not register";
+    QMenu* menu = ui(window).PopupMenu1;
+    int menusShown = 0;
+    int menusOpen = 0;
+    int mostOpen = 0;
+    QObject::connect(menu, &QMenu::aboutToShow, [&] {
+        mostOpen = std::max(mostOpen, ++menusOpen);
+        ++menusShown;
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, [&] { --menusOpen; });
+    int shown = 0;
+    QObject::connect(menu->actions().constFirst(), &QAction::triggered, [&] { ++shown; });
+    // The person at the screen closes each menu that opens.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    closer.start(50);
+
+    EXPECT_EQ(ask(QStringLiteral("flood-item 3000 ContextMenu"), "flooded ContextMenu"),
+              "flooded ContextMenu: 3000 answers");
+    EXPECT_EQ(ask(QStringLiteral("flood-item 3000 Activate"), "flooded Activate"),
+              "flooded Activate: 3000 answers");
+    ask(QStringLiteral("menu"), "menu");  // answered once what came before has been carried out
+    EXPECT_GE(menusShown, 1);
+    EXPECT_LE(menusShown, 4) << "a few menus, not thousands";
+    EXPECT_EQ(mostOpen, 1) << "one menu at a time";
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, 4) << "the first item runs a few times";
+
+    shown = 0;
+    bool actedAgain = false;
+    for (int attempt = 0; attempt < 20 && !actedAgain; ++attempt) {
+        activate();
+        actedAgain = waitFor([&] { return shown > 0; }, 300);
+    }
+    EXPECT_TRUE(actedAgain) << "once the requests have calmed down, an activation acts";
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
 // The start-up question is a real box here, shown while the main window is being made: the host reads the
 // menu then too, and Show Player picked there shows the window.
 TEST_F(TrayHost, TheHostShowsTheMenuWhileTheStartupQuestionIsShown)

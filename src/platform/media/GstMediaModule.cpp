@@ -4,7 +4,6 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <utility>
 
@@ -78,11 +77,6 @@ std::unique_ptr<MediaDevice> GstModuleLoader::operator()()
         }
         throw MediaDeviceError("Media files cannot be played: the media module could not be loaded.");
     }
-}
-
-void GstModuleLoader::tellStandardError(const std::string& line)
-{
-    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace media

@@ -38,11 +38,9 @@ std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, c
 class GstModuleLoader {
 public:
     using Tell = std::function<void(const std::string& line)>;
-    GstModuleLoader(std::string executable, GstMediaDeviceOptions options, Tell tell = tellStandardError);
+    GstModuleLoader(std::string executable, GstMediaDeviceOptions options, Tell tell);
 
     std::unique_ptr<MediaDevice> operator()();
-
-    static void tellStandardError(const std::string& line);
 
 private:
     std::string executable_;

@@ -142,20 +142,30 @@ void QtNotifyIconShell::activated(const Name& name, QSystemTrayIcon::ActivationR
     const std::intptr_t code = mouseCode(reason);
     if (found == icons_.end() || !found->second.posts || !found->second.window || code == 0)
         return;
-    const Icon& icon = found->second;
-    const auto post = [&](std::intptr_t posted) {
-        icon.window->post(icon.callbackMessage, static_cast<std::uintptr_t>(name.second), posted);
-    };
     // An XEmbed tray's icon is a window of ours, whose presses Qt reports as they happen: the left button is
     // down during a Trigger, and a double click follows as its own report. A StatusNotifierItem host (the
     // D-Bus tray) clicks in its own process and reports one activation, never a double click: there the
     // activation is the double click, posted with its presses.
-    if (reason == QSystemTrayIcon::Trigger && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-        for (const std::intptr_t posted : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
-            post(posted);
+    std::vector<std::intptr_t> codes{code};
+    if (reason == QSystemTrayIcon::Trigger && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        codes = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    // A StatusNotifierItem host passes on the activations that any program on the session bus asks for, as
+    // often as it likes: like the clicks in the icon's menu there, each kind passes a gate of its own, and a
+    // flood of one acts a few times while the others still act. A person's clicks never wait long enough to
+    // be held back.
+    std::unique_ptr<vcl::RequestGate>& kept = found->second.activations[reason];
+    if (!kept)
+        kept = std::make_unique<vcl::RequestGate>();
+    vcl::RequestGate& gate = *kept;
+    if (!gate.admits())
         return;
-    }
-    post(code);
+    gate.later([this, name, codes] {
+        const auto icon = icons_.find(name);
+        if (icon == icons_.end() || !icon->second.window)
+            return;
+        for (const std::intptr_t posted : codes)
+            icon->second.window->post(icon->second.callbackMessage, static_cast<std::uintptr_t>(name.second), posted);
+    });
 }
 
 void QtNotifyIconShell::forget(QObject* window)
@@ -172,6 +182,16 @@ QPoint QtNotifyIconShell::cursorPos() const
 
 void QtNotifyIconShell::popupMenu(QMenu& menu, QPoint at)
 {
+    // An open menu takes every click until it closes, so a person never asks for a second one; a D-Bus tray
+    // host asks as often as any program on the bus likes, and each menu opened meanwhile would run its loop
+    // within the one before, until the player no longer answered. While one is open the request is dropped.
+    if (menuOpen_)
+        return;
+    menuOpen_ = true;
+    const struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{menuOpen_};
     // A Qt pop-up grabs keyboard and mouse as it opens, which is what bringing the hidden window to the
     // front achieves elsewhere: the menu takes the keys and closes on a click outside it.
     menu.exec(at);

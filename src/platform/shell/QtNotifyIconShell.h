@@ -3,6 +3,7 @@
 
 #include "platform/shell/ExportedMenu.h"
 #include "platform/shell/NotifyIcon.h"
+#include "platform/vcl/RequestGate.h"
 
 #include <QMenu>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QScreen;
 
@@ -25,7 +27,9 @@ namespace shell {
 // WM_MOUSEMOVE never arrives from here.
 // A StatusNotifierItem host (the D-Bus tray of most current desktops) reports activations but never double
 // clicks; there an activation is posted as a whole double click (press, release, double click, release), so
-// that the double click's action, bringing the player back, stays within reach.
+// that the double click's action, bringing the player back, stays within reach. Such a host passes on what
+// any program on the session bus asks of the icon, as often as it likes: each kind of activation passes a
+// gate of its own (vcl::RequestGate), and a pop-up menu is opened only while none is open.
 // Finding the desktop's notification area means a round trip to the session bus and the display, which
 // would hold up the first window at program start; so an added icon docks from the event loop, once the
 // request that added it has returned, and the host's presence is first asked there too.
@@ -60,6 +64,8 @@ private:
         // it goes after the icon.
         std::unique_ptr<ExportedMenu> exported;
         std::unique_ptr<QSystemTrayIcon> tray;  // made when the icon docks
+        // The mouse actions it reports, as requests from other programs: a gate for each kind.
+        std::map<QSystemTrayIcon::ActivationReason, std::unique_ptr<vcl::RequestGate>> activations;
     };
 
     void apply(Icon& icon, const NotifyIconData& data, unsigned flags);
@@ -71,6 +77,7 @@ private:
     std::map<Name, Icon> icons_;
     std::map<Name, QPointer<QMenu>> menus_;  // named apart from the icons: a menu may come before its icon
     std::optional<bool> present_;  // the last answer told, asked first from the event loop
+    bool menuOpen_ = false;        // a pop-up menu is open: it runs until it closes
 };
 
 }  // namespace shell

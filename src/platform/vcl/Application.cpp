@@ -2,11 +2,11 @@
 #include "platform/vcl/Application.h"
 
 #include "platform/vcl/MessageDialogs.h"
+#include "platform/vcl/StandardError.h"
 
 #include <QApplication>
 
 #include <cctype>
-#include <cstdio>
 
 namespace vcl {
 namespace {
@@ -78,7 +78,7 @@ void reportUnhandled(const std::exception& error) noexcept
     } catch (...) {
         // Showing the report failed as well; fall through to standard error.
     }
-    std::fprintf(stderr, "%s\n", errorReportText(error.what()).c_str());
+    tellStandardError(errorReportText(error.what()));
 }
 
 }  // namespace vcl

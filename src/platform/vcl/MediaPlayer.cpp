@@ -3,6 +3,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Glyphs.h"
+#include "platform/vcl/StandardError.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -11,7 +12,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vcl {
 namespace {
@@ -24,10 +24,11 @@ void tellCause(const std::string& subject, const char* cause)
 {
     std::string line = QCoreApplication::applicationName().toStdString() + ": ";
     if (!subject.empty())
-        line += subject + ": ";
-    line += cause;
-    std::replace(line.begin(), line.end(), '\n', ' ');
-    std::fprintf(stderr, "%s\n", line.c_str());
+        line += shownName(subject) + ": ";
+    // The device's account may run to several lines.
+    std::string because(cause);
+    std::replace(because.begin(), because.end(), '\n', ' ');
+    tellStandardError(line + because);
 }
 
 template <class Operation>

@@ -2,11 +2,11 @@
 #include "platform/vcl/StartupFailure.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/StandardError.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <filesystem>
@@ -34,7 +34,11 @@ std::string moduleName()
 
 void writeReport(const std::string& text)
 {
-    std::fprintf(stderr, "Application Error: %s\n", text.c_str());
+    // Which exception, then what it says: two lines.
+    const std::size_t end = text.find('\n');
+    tellStandardError("Application Error: " + text.substr(0, end));
+    if (end != std::string::npos)
+        tellStandardError(std::string_view(text).substr(end + 1));
 }
 
 QtMessageHandler earlierHandler = nullptr;

@@ -34,6 +34,8 @@ void TStrings::AddStrings(std::vector<std::string> lines)
 {
     if (lines.empty())
         return;
+    if (lines_.empty())
+        return assign(std::move(lines));
     beginInsertRows(QModelIndex(), Count(), Count() + static_cast<int>(lines.size()) - 1);
     lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     endInsertRows();
@@ -58,11 +60,6 @@ void TStrings::assign(std::vector<std::string> lines)
     beginResetModel();
     lines_ = std::move(lines);
     endResetModel();
-}
-
-void TStrings::LoadFromFile(const std::string& path)
-{
-    assign(readLinesFromFile(path));
 }
 
 void TStrings::SaveToFile(const std::string& path) const

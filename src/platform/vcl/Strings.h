@@ -1,5 +1,5 @@
-// A list of byte strings, loaded from and saved to the playlist's text files; texts fitted to the fixed-size
-// fields that system requests carry.
+// A list of byte strings, saved to the playlist's text files; texts fitted to the fixed-size fields that
+// system requests carry.
 #pragma once
 
 #include "platform/vcl/Exception.h"
@@ -33,13 +33,11 @@ public:
     // "List index out of bounds (%d)" for an index outside the list.
     const std::string& operator[](int index) const;
     void Add(std::string line);
-    // Appends the lines in one insertion, which a view takes in one step however many there are.
+    // Appends the lines in one change of the model, which a view takes in one step however many there are.
     void AddStrings(std::vector<std::string> lines);
     // An index outside the list is ignored.
     void Delete(int index);
     void Clear();
-    // Replaces the list with the file's lines, only once the file has been read whole.
-    void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;
 
     const std::vector<std::string>& lines() const { return lines_; }

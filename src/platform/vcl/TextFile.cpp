@@ -10,12 +10,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <QStringDecoder>
+
 #include <cstdlib>
 #include <memory>
 
 namespace vcl {
 namespace {
+
+// Files are read in pieces of this size.
+constexpr std::size_t kPiece = 64 * 1024;
+
+// Where the next CR, LF or NUL is; one pass, where find_first_of looks each byte up in the set.
+std::size_t lineEndIn(std::string_view text, std::size_t from)
+{
+    for (std::size_t at = from; at < text.size(); ++at)
+        if (const char c = text[at]; c == '\r' || c == '\n' || c == '\0')
+            return at;
+    return std::string_view::npos;
+}
 
 // Closes a descriptor on every path out.
 struct Descriptor {
@@ -236,11 +249,13 @@ void syncFolder(const std::string& target)
 
 }  // namespace
 
+LineSplitter::LineSplitter(std::size_t longest, Take take) : longest_(longest), take_(std::move(take)) {}
+
 void LineSplitter::append(std::string_view part)
 {
     if (tooLong_)
         return;
-    if (line_.size() + part.size() > kLongestEntry) {
+    if (line_.size() + part.size() > longest_) {
         tooLong_ = true;
         line_.clear();
         line_.shrink_to_fit();
@@ -249,14 +264,14 @@ void LineSplitter::append(std::string_view part)
     line_.append(part);
 }
 
-void LineSplitter::endLine()
+bool LineSplitter::endLine()
 {
-    if (tooLong_)
-        ++skipped_;
-    else
-        lines_.push_back(std::move(line_));
+    const bool more = tooLong_ ? take_(std::nullopt) : take_(std::string_view(line_));
     line_.clear();
     tooLong_ = false;
+    if (!more)
+        ended_ = true;
+    return more;
 }
 
 bool LineSplitter::feed(std::string_view piece)
@@ -270,7 +285,7 @@ bool LineSplitter::feed(std::string_view piece)
             p = 1;
     }
     while (p < piece.size()) {
-        const std::size_t stop = piece.find_first_of(std::string_view("\r\n\0", 3), p);
+        const std::size_t stop = lineEndIn(piece, p);
         if (stop == std::string_view::npos) {
             append(piece.substr(p));
             return true;
@@ -283,7 +298,8 @@ bool LineSplitter::feed(std::string_view piece)
             ended_ = true;
             return false;
         }
-        endLine();
+        if (!endLine())
+            return false;
         p = stop + 1;
         if (piece[stop] == '\r') {
             if (p == piece.size())
@@ -295,41 +311,76 @@ bool LineSplitter::feed(std::string_view piece)
     return true;
 }
 
-std::vector<std::string> LineSplitter::finish() &&
+void LineSplitter::finish()
 {
-    if (!line_.empty() || tooLong_)
+    if (!ended_ && (!line_.empty() || tooLong_))
         endLine();
-    return std::move(lines_);
+    ended_ = true;
 }
 
-std::vector<std::string> splitLines(std::string_view text)
-{
-    LineSplitter splitter;
-    splitter.feed(text);
-    return std::move(splitter).finish();
-}
+struct TextFileReader::Decoder {
+    QStringDecoder utf16;
+};
 
-std::vector<std::string> readLinesFromFile(const std::string& path)
+TextFileReader::TextFileReader(const std::string& path, TextEncoding encoding) : encoding_(encoding)
 {
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int openError = errno;
     struct stat info {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw EFOpenError("Cannot open file " + path);
-    LineSplitter splitter;
-    char piece[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.fd, piece, sizeof piece);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw EReadError("Stream read error");
-        if (got == 0 || !splitter.feed({piece, static_cast<std::size_t>(got)}))
-            break;
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = fd_ < 0 ? openError : 0;
+        if (fd_ >= 0)
+            ::close(fd_);
+        throw EFOpenError("Cannot open file " + path, error);
     }
-    if (const std::size_t skipped = splitter.skipped())
-        std::fprintf(stderr, "vivarido: %s: %zu %s longer than %zu characters skipped\n", path.c_str(), skipped,
-                     skipped == 1 ? "line" : "lines", kLongestEntry);
-    return std::move(splitter).finish();
+    buffer_.resize(kPiece);
+}
+
+TextFileReader::~TextFileReader()
+{
+    ::close(fd_);
+}
+
+std::string_view TextFileReader::read()
+{
+    // The first piece holds the byte-order mark whole, unless the file is shorter.
+    std::size_t got = 0;
+    const std::size_t wanted = bytesRead_ == 0 && encoding_ == TextEncoding::ByByteOrderMark ? 3 : 1;
+    while (!ended_ && got < wanted) {
+        const ssize_t piece = ::read(fd_, buffer_.data() + got, buffer_.size() - got);
+        if (piece < 0 && errno == EINTR)
+            continue;
+        if (piece < 0)
+            throw EReadError("Stream read error", errno);
+        if (piece == 0)
+            ended_ = true;
+        got += static_cast<std::size_t>(piece);
+    }
+    const bool first = bytesRead_ == 0;
+    bytesRead_ += got;
+    std::string_view bytes(buffer_.data(), got);
+    if (encoding_ == TextEncoding::Bytes)
+        return bytes;
+    if (first) {
+        constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kLittleEndianMark = "\xFF\xFE", kBigEndianMark = "\xFE\xFF";
+        if (bytes.starts_with(kUtf8Mark)) {
+            bytes.remove_prefix(kUtf8Mark.size());
+        } else if (bytes.starts_with(kLittleEndianMark) || bytes.starts_with(kBigEndianMark)) {
+            const bool little = bytes.starts_with(kLittleEndianMark);
+            decoder_ = std::make_unique<Decoder>(
+                Decoder{QStringDecoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)});
+            bytes.remove_prefix(2);
+        }
+    }
+    if (!decoder_)
+        return bytes;
+    const QString characters = decoder_->utf16.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const QByteArray utf8 = characters.toUtf8();
+    text_.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    // An empty piece is the end: one that decodes to nothing yet (half a character) is not.
+    if (text_.empty() && !ended_)
+        return read();
+    return text_;
 }
 
 void writeLinesToFile(const std::string& path, const std::vector<std::string>& lines)

@@ -1,19 +1,33 @@
-// The text files that a string list loads and saves: the line rules of the playlist format, and reading
-// and writing them so that a failure never costs the user the file they had.
+// Text files read as they come, split into lines, and lines written so that a failure never costs the user
+// the file they had. Which lines are kept, and what is told of the others, is for the caller to decide.
 #pragma once
 
 #include "platform/vcl/Exception.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vcl {
 
-class EFOpenError : public Exception {
+// A failure to open or read a file, with the system's error code (0 when the file is not a regular one).
+class EFileError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EFileError(const std::string& message, int errorCode = 0) : Exception(message), errorCode_(errorCode) {}
+    int ErrorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
+class EFOpenError : public EFileError {
+public:
+    using EFileError::EFileError;
     std::string className() const override { return "EFOpenError"; }
 };
 
@@ -23,9 +37,9 @@ public:
     std::string className() const override { return "EFCreateError"; }
 };
 
-class EReadError : public Exception {
+class EReadError : public EFileError {
 public:
-    using Exception::Exception;
+    using EFileError::EFileError;
     std::string className() const override { return "EReadError"; }
 };
 
@@ -35,42 +49,63 @@ public:
     std::string className() const override { return "EWriteError"; }
 };
 
-// The longest entry a playlist holds: a path.
-constexpr std::size_t kLongestEntry = 4095;
+// How a text file's bytes are its characters: as they are, or as a byte-order mark at its start says (UTF-16
+// in either order, given on as UTF-8; UTF-8, whose mark is dropped; without a mark, as they are).
+enum class TextEncoding { Bytes, ByByteOrderMark };
 
-// Splits text into lines as it arrives, piece by piece: each line runs to the next CR, LF or NUL; one CR
-// and then one LF after it are skipped; the first NUL at a line's start ends the text. A CR at the end of
-// one piece and an LF at the start of the next end one line, as they would in one piece. A line longer
-// than an entry can be is no entry: it is skipped, and only counted, so any text costs no more memory
-// than its entries.
-class LineSplitter {
+// A file read in pieces of bounded size, so that any file costs no more memory than a piece.
+class TextFileReader {
 public:
-    // Takes the next piece; false once a NUL has ended the text (the rest is not wanted).
-    bool feed(std::string_view piece);
-    // The lines, the last one too when the text ended without a line end.
-    std::vector<std::string> finish() &&;
-    // How many lines were too long to be entries.
-    std::size_t skipped() const { return skipped_ + (tooLong_ ? 1 : 0); }
+    // Anything but a regular file (a folder, a FIFO, a device) is "Cannot open file <path>", as is a file that
+    // cannot be opened; a FIFO is never waited on.
+    explicit TextFileReader(const std::string& path, TextEncoding encoding = TextEncoding::Bytes);
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    // The next piece of the text; empty at its end. A failed read is "Stream read error".
+    std::string_view read();
+    // Bytes of the file read so far.
+    std::uint64_t bytesRead() const { return bytesRead_; }
 
 private:
-    void append(std::string_view part);
-    void endLine();
-
-    std::vector<std::string> lines_;
-    std::string line_;
-    bool tooLong_ = false;
-    std::size_t skipped_ = 0;
-    bool afterCr_ = false;
+    int fd_ = -1;
+    TextEncoding encoding_;
+    std::uint64_t bytesRead_ = 0;
+    std::vector<char> buffer_;
+    std::string text_;  // the piece as UTF-8, where it is decoded
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder_;
     bool ended_ = false;
 };
 
-// The whole text's lines, by the rules above.
-std::vector<std::string> splitLines(std::string_view text);
+// Splits text into lines as it arrives, piece by piece, and hands each on: a line runs to the next CR, LF or
+// NUL; one CR and then one LF after it are skipped; the first NUL at a line's start ends the text. A CR at
+// the end of one piece and an LF at the start of the next end one line, as they would in one piece. A line
+// longer than `longest` is handed on as nothing: its characters are never held, so any text costs no more
+// memory than `longest`.
+class LineSplitter {
+public:
+    // A line, or nothing for one that was too long; false to read no further.
+    using Take = std::function<bool(std::optional<std::string_view> line)>;
+    LineSplitter(std::size_t longest, Take take);
 
-// Reads the lines of a regular file in pieces of bounded size, stopping at the first NUL. Anything else
-// (a folder, a FIFO, a device) is "Cannot open file <path>", as is a file that cannot be opened; a FIFO is
-// never waited on. Lines too long to be entries are skipped, told in one line on standard error.
-std::vector<std::string> readLinesFromFile(const std::string& path);
+    // Takes the next piece; false once the text has ended (a NUL, or `take` wants no more).
+    bool feed(std::string_view piece);
+    // Hands on the last line, when the text ended without a line end.
+    void finish();
+
+private:
+    void append(std::string_view part);
+    bool endLine();
+
+    std::size_t longest_;
+    Take take_;
+    std::string line_;
+    bool tooLong_ = false;
+    bool afterCr_ = false;
+    bool ended_ = false;
+};
 
 // Writes each line with CR LF. The file being replaced must be a regular file that this process may write
 // ("Cannot create file <path>" otherwise, and it is left as it was). The text goes to a new file beside it,
