@@ -38,7 +38,9 @@ std::string gstModulePath(const std::string& executable)
     return places.beside;
 }
 
-std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options)
+namespace {
+
+void* openGstModule(const std::string& modulePath)
 {
     // Memory that playing frees must go back to the system, or a long session grows song by song.
     // GStreamer's streaming threads come and go with every medium, and each would take a malloc arena of
@@ -53,6 +55,14 @@ std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, c
     if (module == nullptr)
         throw MediaDeviceError("Media files cannot be played: the media module could not be loaded ("
                                + std::string(::dlerror()) + ").");
+    return module;
+}
+
+}  // namespace
+
+std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options)
+{
+    void* module = openGstModule(modulePath);
     auto entry = reinterpret_cast<GstModuleEntry>(::dlsym(module, kGstModuleEntry));
     if (entry == nullptr)
         throw MediaDeviceError("Media files cannot be played: " + modulePath + " is not the player's media module.");
@@ -83,6 +93,19 @@ std::unique_ptr<MediaDevice> GstModuleLoader::operator()()
 void GstModuleLoader::tellStandardError(const std::string& line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+GstWarmUp::GstWarmUp(const std::string& executable, const std::string& song)
+{
+    if (song.empty())
+        return;
+    thread_ = std::jthread([modulePath = gstModulePath(executable), song] {
+        try {
+            if (auto entry = reinterpret_cast<GstOpenAheadEntry>(::dlsym(openGstModule(modulePath), kGstOpenAheadEntry)))
+                entry(song);
+        } catch (const MediaDeviceError&) {
+        }
+    });
 }
 
 }  // namespace media
