@@ -2,8 +2,8 @@
 # Launch with a song to first sound, beside other players: `vivarido FILE`, `audacious FILE`,
 # `gst-launch-1.0 playbin uri=FILE` and `mpv FILE`, from exec until the first sample above the noise reaches
 # the null sink's monitor, for each kind of song; then the hand-over: the song given to a second start while
-# the player runs (with nothing played yet), from the second start's exec to sound, beside Audacious doing
-# the same. Each program has a HOME of its own, made before the rounds: a warm GStreamer registry, and for
+# the player runs (with nothing played yet, or after a song has ended), from the second start's exec to
+# sound, beside Audacious doing the same. Each program has a HOME of its own, made before the rounds: a warm GStreamer registry, and for
 # Audacious its plug-in registry and the sound font for MIDI. Programs and kinds take turns within a round;
 # medians of RUNS rounds. The ratio is to the best of Audacious and gst-launch; mpv is shown beside them.
 # The player is a copy in a folder of its own (no remembered playlist, so no question). BEFORE_BUILD, the
@@ -97,11 +97,6 @@ for _ in $(seq "$runs"); do
   done
 done
 
-median_of_list() {  # "VALUE..." → the median of the values that are not "-", or "-"
-  local m
-  m=$(printf '%s\n' $1 | grep -v '^-$' | median)
-  echo "${m:--}"
-}
 median_of() { median_of_list "${times[$1]:-}"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2fx", a / b }'; }
 best_of() { printf '%s\n' "$@" | grep -v '^-$' | sort -n | head -n 1 | grep . || echo -; }
@@ -118,44 +113,59 @@ for kind in "${kinds[@]}"; do
 done
 echo "best peer: the better of Audacious and gst-launch-1.0 playbin; goal: vivarido/best at most 1.00x for every kind"
 
-# The hand-over: a running player, started with nothing, is given a song by a second start.
+# The hand-over: a running player is given a song by a second start; the player was started with nothing
+# (for Vivarido: GStreamer not loaded), or with a blip of a song that has ended since (GStreamer loaded).
+sox -n -r 44100 -c 2 -b 16 "$media/blip.wav" synth 0.1 sine 440 gain -6
 hand_over_players=(vivarido)
 [ -n "${BEFORE_BUILD:-}" ] && hand_over_players+=(before)
 [[ " ${programs[*]} " == *" audacious "* ]] && hand_over_players+=(audacious)
 declare -A handed
+hand_over() {  # STATE PROGRAM KIND → milliseconds from the second start to sound, or "-"
+  local running
+  # shellcheck disable=SC2046
+  HOME=$bench_work/home-$2 $(command_for "$2" "$([ "$1" = played ] && echo "$media/blip.wav")") >/dev/null 2>&1 &
+  running=$!
+  # Its window is up, the blip is over, and it has had a moment to settle.
+  if timeout 10 xdotool search --sync --onlyvisible --pid "$running" --name . >/dev/null 2>&1; then
+    sleep 0.8
+    # shellcheck disable=SC2046
+    HOME=$bench_work/home-$2 "$media_bench" first-sound "$monitor" 10 -- $(command_for "$2" "$(song "$3")") \
+      2>/dev/null || echo -
+  else
+    echo -
+  fi
+  kill "$running" 2>/dev/null; wait "$running" 2>/dev/null || true
+  gone "$2"
+  sleep 0.3
+}
 for _ in $(seq "$runs"); do
   for kind in "${kinds[@]}"; do
-    for program in "${hand_over_players[@]}"; do
-      [ -n "${plays[$program.$kind]:-}" ] || continue
-      read -r start _ <<< "$(command_for "$program" "")"
-      HOME=$bench_work/home-$program $start >/dev/null 2>&1 &
-      running=$!
-      # Its window is up, and it has had a moment to settle.
-      if ! timeout 10 xdotool search --sync --onlyvisible --pid "$running" --name . >/dev/null 2>&1; then
-        kill "$running" 2>/dev/null; wait "$running" 2>/dev/null || true
-        handed[$program.$kind]+="- "
-        continue
-      fi
-      sleep 0.5
-      # shellcheck disable=SC2046
-      handed[$program.$kind]+="$(HOME=$bench_work/home-$program "$media_bench" first-sound "$monitor" 10 -- \
-        $(command_for "$program" "$(song "$kind")") 2>/dev/null || echo -) "
-      kill "$running" 2>/dev/null; wait "$running" 2>/dev/null || true
-      gone "$program"
-      sleep 0.3
+    for state in nothing played; do
+      for program in "${hand_over_players[@]}"; do
+        [ -n "${plays[$program.$kind]:-}" ] || continue
+        handed[$state.$program.$kind]+="$(hand_over "$state" "$program" "$kind") "
+      done
     done
   done
 done
 echo
-echo "Hand-over to first sound (ms): a second start given the song, the player running with nothing played"
+echo "Hand-over to first sound (ms): a second start given the song; the running player started with nothing,"
+echo "or with a song that has ended since"
 printf '%-6s' kind
-for program in "${hand_over_players[@]}"; do printf ' %11s' "$program"; done
-printf ' %15s\n' "vivarido/aud."
+for state in nothing played; do
+  for program in "${hand_over_players[@]}"; do printf ' %16s' "$program/$state"; done
+  printf ' %15s' "vivarido/aud."
+done
+echo
 for kind in "${kinds[@]}"; do
   printf '%-6s' "$kind"
-  for program in "${hand_over_players[@]}"; do
-    printf ' %11s' "$(median_of_list "${handed[$program.$kind]:-}")"
+  for state in nothing played; do
+    for program in "${hand_over_players[@]}"; do
+      printf ' %16s' "$(median_of_list "${handed[$state.$program.$kind]:-}")"
+    done
+    printf ' %15s' "$(ratio "$(median_of_list "${handed[$state.vivarido.$kind]:-}")" \
+      "$(median_of_list "${handed[$state.audacious.$kind]:-}")")"
   done
-  printf ' %15s\n' "$(ratio "$(median_of_list "${handed[vivarido.$kind]:-}")" "$(median_of_list "${handed[audacious.$kind]:-}")")"
+  echo
 done
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -50,7 +50,6 @@ for _ in $(seq "$runs"); do
   done
 done
 
-median_of_list() { local m; m=$(printf '%s\n' $1 | grep -v '^-$' | median); echo "${m:--}"; }
 echo "A song chosen in the window to first sound (ms), medians of $runs rounds"
 printf '%-10s %22s %22s %22s\n' "" "PLAY (module not loaded)" "NEXT (FLAC)" "a click on an entry (MP3)"
 for build in "${builds[@]}"; do
