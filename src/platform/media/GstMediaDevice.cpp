@@ -29,6 +29,8 @@ constexpr std::int64_t kNsPerMs = 1000000;
 constexpr std::chrono::seconds kFileOpenBound{5};
 constexpr std::chrono::seconds kCDOpenBound{20};
 constexpr GstClockTime kSettleBound = 3 * GST_SECOND;
+// How long an open waits for the medium being opened ahead: the file's own bound, and GStreamer's start.
+constexpr std::chrono::seconds kAheadBound{10};
 // fluiddec's own gain (0.2) is far quieter than other music; this is loud without clipping chords.
 constexpr double kMidiGain = 0.6;
 
@@ -230,25 +232,34 @@ public:
     bool beginOpening()
     {
         const std::lock_guard hold(lock_);
-        if (opening_ || medium_)
+        if (opening_ || medium_ || givenUp_)
             return false;
         opening_ = true;
         return true;
     }
     void finishOpening(std::optional<MediumAhead> medium)
     {
+        bool keep = false;
         {
             const std::lock_guard hold(lock_);
-            medium_ = medium;
+            keep = !givenUp_;
+            if (keep)
+                medium_ = medium;
             opening_ = false;
         }
+        if (medium && !keep)
+            releaseMedium(*medium);
         done_.notify_all();
     }
-    // Waits for an opening under way, which is bounded as every open is.
+    // Waits for an opening under way, but not for ever: one that hangs (on a dead network mount, say) is
+    // given up, and lets go of its medium itself if it ever ends.
     std::optional<MediumAhead> take()
     {
         std::unique_lock hold(lock_);
-        done_.wait(hold, [this] { return !opening_; });
+        if (givenUp_ || !done_.wait_for(hold, kAheadBound, [this] { return !opening_; })) {
+            givenUp_ = true;
+            return std::nullopt;
+        }
         return std::exchange(medium_, std::nullopt);
     }
 
@@ -256,6 +267,7 @@ private:
     std::mutex lock_;
     std::condition_variable done_;
     bool opening_ = false;
+    bool givenUp_ = false;
     std::optional<MediumAhead> medium_;
 };
 

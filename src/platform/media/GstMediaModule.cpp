@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -99,13 +100,26 @@ GstWarmUp::GstWarmUp(const std::string& executable, const std::string& song)
 {
     if (song.empty())
         return;
-    thread_ = std::jthread([modulePath = gstModulePath(executable), song] {
+    std::promise<void> done;
+    done_ = done.get_future();
+    thread_ = std::thread([modulePath = gstModulePath(executable), song, done = std::move(done)]() mutable {
         try {
             if (auto entry = reinterpret_cast<GstOpenAheadEntry>(::dlsym(openGstModule(modulePath), kGstOpenAheadEntry)))
                 entry(song);
         } catch (const MediaDeviceError&) {
         }
+        done.set_value();
     });
+}
+
+GstWarmUp::~GstWarmUp()
+{
+    if (!thread_.joinable())
+        return;
+    if (done_.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 }  // namespace media

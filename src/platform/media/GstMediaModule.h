@@ -6,6 +6,7 @@
 #include "platform/media/MediaDevice.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,9 +63,15 @@ private:
 class GstWarmUp {
 public:
     GstWarmUp(const std::string& executable, const std::string& song);
+    // Waits for the thread, though not for one that hangs (a song on a dead network mount): the program
+    // ends all the same.
+    ~GstWarmUp();
+    GstWarmUp(const GstWarmUp&) = delete;
+    GstWarmUp& operator=(const GstWarmUp&) = delete;
 
 private:
-    std::jthread thread_;
+    std::thread thread_;
+    std::future<void> done_;
 };
 
 }  // namespace media
