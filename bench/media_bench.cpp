@@ -2,9 +2,9 @@
 //
 //   vivarido_media_bench play FILE [SINK]           open, play to the end, polling like the player's timer
 //   vivarido_media_bench play-cd DEVICE             the same with the disc in DEVICE (a drive or a CUE image)
-//   vivarido_media_bench first-sound MONITOR -- COMMAND [ARG...]
+//   vivarido_media_bench first-sound MONITOR [SECONDS] -- COMMAND [ARG...]
 //       records the sound server's MONITOR source, starts COMMAND, and prints the milliseconds until
-//       the first non-silent sample arrives; then stops COMMAND.
+//       the first non-silent sample arrives (waiting SECONDS at most, 20 unless given); then stops COMMAND.
 #include "platform/media/GstMediaModule.h"
 
 #include <signal.h>
@@ -86,7 +86,7 @@ bool readUntilLoud(int fd, Clock::time_point deadline, bool wantLoud, std::size_
     return false;
 }
 
-int firstSound(const std::string& monitor, const std::vector<std::string>& command)
+int firstSound(const std::string& monitor, int withinSeconds, const std::vector<std::string>& command)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -103,13 +103,13 @@ int firstSound(const std::string& monitor, const std::vector<std::string>& comma
     }
     const auto start = Clock::now();
     const pid_t player = spawn(command, -1);
-    const bool heard = readUntilLoud(fds[0], start + std::chrono::seconds(20), true, 0);
+    const bool heard = readUntilLoud(fds[0], start + std::chrono::seconds(withinSeconds), true, 0);
     const auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     stop(player);
     stop(recorder);
     close(fds[0]);
     if (!heard) {
-        std::fprintf(stderr, "no sound within 20 s\n");
+        std::fprintf(stderr, "no sound within %d s\n", withinSeconds);
         return 1;
     }
     std::printf("%.1f\n", elapsed);
@@ -127,11 +127,14 @@ int main(int argc, char** argv)
         if (args.size() >= 2 && args[0] == "play-cd")
             return play({}, {}, args[1]);
         if (args.size() >= 4 && args[0] == "first-sound" && args[2] == "--")
-            return firstSound(args[1], std::vector<std::string>(args.begin() + 3, args.end()));
+            return firstSound(args[1], 20, std::vector<std::string>(args.begin() + 3, args.end()));
+        if (args.size() >= 5 && args[0] == "first-sound" && args[3] == "--")
+            return firstSound(args[1], std::stoi(args[2]), std::vector<std::string>(args.begin() + 4, args.end()));
     } catch (const media::MediaDeviceError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: %s play FILE [SINK] | play-cd DEVICE | first-sound MONITOR -- COMMAND [ARG...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s play FILE [SINK] | play-cd DEVICE | first-sound MONITOR [SECONDS] -- COMMAND [ARG...]\n",
+                 argv[0]);
     return 2;
 }

@@ -76,6 +76,12 @@ sound_flowing() {
 }
 
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+# median_of_list "VALUE..." → the median of the values that are not "-" (a run that gave none), or "-"
+median_of_list() {
+  local m
+  m=$(printf '%s\n' $1 | grep -v '^-$' | median)
+  echo "${m:--}"
+}
 
 # Test media: write_midi FILE NOTES : a type-0 MIDI file of NOTES quarter notes at 120 bpm (half a second each).
 write_midi() {

@@ -40,6 +40,9 @@ int main(int argc, char** argv)
         desktop::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto exitCode = desktop::answerWithoutPlayer(commandLine, stdout, stderr))
         return *exitCode;
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    // A song named to play at once is opened while the window is made, so that it sounds as soon as it can.
+    const media::GstWarmUp mediaWarmUp(executable, desktop::songNamedFirst(commandLine.names, vcl::currentFolder()));
 
     // Two slow readings that need no window run on worker threads while this one connects to the display and
     // gets ready: the font configuration, which the first text measured needs, and the default mixer, which the
@@ -75,7 +78,6 @@ int main(int argc, char** argv)
     // Window lists and notification areas draw it at 64 pixels or less.
     QApplication::setWindowIcon(QIcon(vcl::loadPicture(QStringLiteral(":/icons/vivarido-64.png"))));
 
-    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
     vcl::QtMessageDialogs dialogs;
     vcl::Application application(dialogs, vcl::applicationTitle(executable));
 

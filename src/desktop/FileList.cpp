@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +147,20 @@ FileList listFiles(const std::vector<std::string>& names, const std::string& wor
             addName(name, joined, stop, list, NamedIn::Outside);
     }
     return list;
+}
+
+std::string songNamedFirst(const std::vector<std::string>& names, const std::string& workingFolder)
+{
+    const auto first = std::find_if(names.rbegin(), names.rend(), [](const std::string& name) {
+                           return isPlaylistFile(name);
+                       }).base();
+    if (first == names.end() || !isMediaFile(*first))
+        return {};
+    if (first->starts_with('/'))
+        return *first;
+    if (workingFolder.empty())
+        return {};
+    return vcl::joinPath(workingFolder, *first);
 }
 
 std::optional<std::string> localFileOf(const QUrl& url)

@@ -33,6 +33,12 @@ struct FileList {
 FileList listFiles(const std::vector<std::string>& names, const std::string& workingFolder,
                    std::stop_token stop = {});
 
+// The song that a start's names play first, when they name it themselves: the first name after the last
+// playlist file of ours among them (each replaces the list, so nothing before it plays), if it is a song by
+// its extension, made absolute as above. Empty when no name would play, or when what plays first is known
+// only once a folder or another player's playlist has been read. Reads nothing.
+std::string songNamedFirst(const std::vector<std::string>& names, const std::string& workingFolder);
+
 // The file name a "file:" address stands for, as bytes (a name that is not UTF-8 keeps them); nothing
 // for any other address, a file on another host or a name that is not absolute among them.
 std::optional<std::string> localFileOf(const QUrl& url);

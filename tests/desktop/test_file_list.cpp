@@ -119,6 +119,34 @@ TEST_F(FileListTest, WithoutAWorkingFolderOnlyAbsoluteNamesAreTaken)
     EXPECT_EQ(list.problems, expected);
 }
 
+// The song opened ahead must be the one the intake plays first, or nothing: a wrong guess costs a start
+// GStreamer it did not need.
+TEST(FileNames, TheSongNamedFirstIsTheFirstNameAfterTheLastPlaylistOfOursWhenItIsASong)
+{
+    const struct {
+        std::vector<std::string> names;
+        std::string folder;
+        std::string song;
+    } cases[] = {
+        {{"a.mp3", "b.flac"}, "/music", "/music/a.mp3"},
+        {{"/abs/A.OGG"}, "/music", "/abs/A.OGG"},
+        {{"list.msl", "a.mp3"}, "/music", "/music/a.mp3"},
+        {{"a.mp3", "list.MSL", "sub/b.wma", "c.mp3"}, "/music", "/music/sub/b.wma"},
+        // The list ends with a playlist of ours: it replaces the list and nothing plays.
+        {{"a.mp3", "list.msl"}, "/music", ""},
+        {{}, "/music", ""},
+        // What plays first is known only once these are read.
+        {{"folder", "a.mp3"}, "/music", ""},
+        {{"other.m3u", "a.mp3"}, "/music", ""},
+        {{"notes.txt", "a.mp3"}, "/music", ""},
+        // A relative name from a process whose folder is not known.
+        {{"a.mp3"}, "", ""},
+        {{"/abs/a.mp3"}, "", "/abs/a.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::songNamedFirst(c.names, c.folder), c.song) << ::testing::PrintToString(c.names);
+}
+
 TEST(FileNames, PlaylistFilesAreKnownByTheirExtensionInAnyCase)
 {
     for (const char* name : {"/a/list.msl", "/a/LIST.MSL", "x.Msl"})

@@ -261,6 +261,123 @@ TEST(MediaDeviceLifetime, ARelativeNameIsFoundFromTheCurrentFolder)
     EXPECT_TRUE(within(device.lengthMs(), 2000, 10));
 }
 
+// ---------------------------------------------------------------------------------------------
+// A medium opened ahead on a start-up thread, and the player's own open that takes it.
+
+class OpenedAhead : public ::testing::Test {
+protected:
+    std::string copied(const std::string& fixtureName, const std::string& as) const
+    {
+        const std::string path = dir.path().toStdString() + "/" + as;
+        std::filesystem::copy_file(fixture(fixtureName), path, std::filesystem::copy_options::overwrite_existing);
+        return path;
+    }
+    static void openAheadOnAThread(const std::string& file, const std::string& output = kFakeOutput)
+    {
+        std::thread([&] { GstMediaDevice::openAhead(file, {output}); }).join();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(OpenedAhead, TheSameFileOpensAsTheMediumMadeAheadAndPlaysToItsEnd)
+{
+    const std::string song = copied("tone.wav", "song.wav");
+    openAheadOnAThread(song);
+    GstMediaDevice device{{kFakeOutput}};
+    device.openFile(song);
+    EXPECT_TRUE(device.tookMediumAhead());
+    EXPECT_EQ(device.mode(), Mode::Stopped);
+    EXPECT_EQ(device.positionMs(), 0);
+    EXPECT_TRUE(within(device.lengthMs(), 2000, 10));
+    EXPECT_TRUE(playToTheEnd(device));
+    EXPECT_EQ(device.positionMs(), device.lengthMs());
+
+    // Taken once: the next open of the same file opens it anew.
+    device.openFile(song);
+    EXPECT_FALSE(device.tookMediumAhead());
+    EXPECT_EQ(device.positionMs(), 0);
+}
+
+// The medium made ahead is taken only for the very file it was made from, as it was then, played into the
+// same output; any other open lets it go, so a later open of the file does not find a stale one.
+TEST_F(OpenedAhead, AnotherFileAChangedFileOrAnotherOutputOpensAfresh)
+{
+    const std::string song = copied("tone.wav", "song.wav");
+    // A second long, where the song is two.
+    const std::string shortTune = mediatest::midiFileBytes({60, 62});
+    const auto writeShortTune = [&](const std::string& path) { std::ofstream(path, std::ios::binary) << shortTune; };
+    const std::string other = dir.path().toStdString() + "/other.mid";
+    writeShortTune(other);
+    const struct {
+        const char* what;
+        std::function<void()> between;
+        std::string output;
+        std::string opened;
+        std::int64_t lengthMs;
+    } cases[] = {
+        {"another file", [] {}, kFakeOutput, other, 1000},
+        {"the file replaced by another", [&] { std::filesystem::copy_file(other, song + ".new");
+                                                std::filesystem::rename(song + ".new", song); },
+         kFakeOutput, song, 1000},
+        {"the file rewritten in place", [&] { writeShortTune(song); }, kFakeOutput, song, 1000},
+        {"another output", [] {}, "fakesink sync=true name=other", song, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        copied("tone.wav", "song.wav");
+        openAheadOnAThread(song);
+        c.between();
+        GstMediaDevice device{{c.output}};
+        device.openFile(c.opened);
+        EXPECT_FALSE(device.tookMediumAhead());
+        EXPECT_TRUE(within(device.lengthMs(), c.lengthMs, 60));
+        device.openFile(song);
+        EXPECT_FALSE(device.tookMediumAhead()) << "the medium made ahead was let go";
+    }
+}
+
+TEST_F(OpenedAhead, OnlyTheFirstCountsAndAnAudioCDLetsItGo)
+{
+    const std::string song = copied("tone.wav", "song.wav");
+    const std::string second = copied("tone.mp3", "second.mp3");
+    openAheadOnAThread(song);
+    openAheadOnAThread(second);
+    GstMediaDevice device{{kFakeOutput, "/nonexistent/cdrom"}};
+    device.openFile(second);
+    EXPECT_FALSE(device.tookMediumAhead());
+    device.close();
+
+    openAheadOnAThread(song);
+    EXPECT_THROW(device.openCD(), MediaDeviceError);
+    device.openFile(song);
+    EXPECT_FALSE(device.tookMediumAhead());
+}
+
+// What cannot be opened ahead is opened by the player itself, which says why in its own words.
+TEST_F(OpenedAhead, AFileThatCannotBeOpenedAheadFailsAsItWouldHaveAnyway)
+{
+    for (const char* name : {"text.mp3", "missing.mp3", "folder.mp3"}) {
+        SCOPED_TRACE(name);
+        std::string expected;
+        try {
+            GstMediaDevice{{kFakeOutput}}.openFile(fixture(name));
+        } catch (const MediaDeviceError& error) {
+            expected = error.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        openAheadOnAThread(fixture(name));
+        GstMediaDevice device{{kFakeOutput}};
+        try {
+            device.openFile(fixture(name));
+            ADD_FAILURE() << "opened " << name;
+        } catch (const MediaDeviceError& error) {
+            EXPECT_EQ(error.what(), expected);
+        }
+        EXPECT_FALSE(device.isOpen());
+    }
+}
+
 class AwkwardNames : public ::testing::TestWithParam<const char*> {};
 
 // A URI would read "#" as a fragment, "?" as a query and "%" as an escape; the name is only a name.

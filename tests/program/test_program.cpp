@@ -570,6 +570,41 @@ TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)
     EXPECT_TRUE(playingUrl().isEmpty()) << "nothing of it on the session bus";
 }
 
+// A song named to play at once starts GStreamer while the window is made; a start with nothing to play
+// never maps it. Both are asked once the player serves the bus, long after a start-up thread would have
+// loaded the media module.
+TEST_F(RunningPlayer, OnlyAStartWithSomethingToPlayLoadsGStreamer)
+{
+    player.write(QStringLiteral("list.msl"), player.file(QStringLiteral("b.wav")).toLocal8Bit() + "\r\n");
+    const struct {
+        QStringList arguments;
+        bool loads;
+    } cases[] = {
+        {{}, false},
+        {{QStringLiteral("list.msl")}, false},  // the list is replaced, nothing plays
+        {{QStringLiteral("a.mp3")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess started;
+        player.start(started, c.arguments);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
+                    QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
+                return owner.isValid() && qint64(owner.value()) == started.processId();
+            },
+            15000));
+        if (c.loads)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(started.processId()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_EQ(maps.readAll().contains("libgstreamer-1.0"), c.loads);
+        started.kill();
+        started.waitForFinished(5000);
+    }
+}
+
 TEST_F(RunningPlayer, AfterTwoDashesANameThatLooksLikeAnOptionIsPlayed)
 {
     const auto& fixtures = mediatest::MediaFixtures::get();

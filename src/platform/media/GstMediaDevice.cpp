@@ -14,8 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace media {
 namespace {
@@ -25,6 +29,8 @@ constexpr std::int64_t kNsPerMs = 1000000;
 constexpr std::chrono::seconds kFileOpenBound{5};
 constexpr std::chrono::seconds kCDOpenBound{20};
 constexpr GstClockTime kSettleBound = 3 * GST_SECOND;
+// How long an open waits for the medium being opened ahead: the file's own bound, and GStreamer's start.
+constexpr std::chrono::seconds kAheadBound{10};
 // fluiddec's own gain (0.2) is far quieter than other music; this is loud without clipping chords.
 constexpr double kMidiGain = 0.6;
 
@@ -159,7 +165,141 @@ std::string fileError(const std::string& fileName, const char* what)
     return "Cannot open \"" + fileName + "\": " + what;
 }
 
+// Checked before GStreamer sees the name: its file source would block for ever on a named pipe and
+// reports folders and unreadable files only vaguely.
+struct stat checkedFile(const std::string& fileName)
+{
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+        throw MediaDeviceError(fileError(fileName, errno == ENOENT || errno == ENOTDIR
+                                                       ? "the file does not exist."
+                                                       : std::strerror(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw MediaDeviceError(fileError(fileName, "it is a folder, not a media file."));
+    if (!S_ISREG(info.st_mode))
+        throw MediaDeviceError(fileError(fileName, "it is not a regular file."));
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw MediaDeviceError(fileError(fileName, std::strerror(errno)));
+    ::close(fd);
+    return info;
+}
+
+std::string fileUri(const std::string& fileName)
+{
+    GError* error = nullptr;
+    GCharPtr uri(gst_filename_to_uri(fileName.c_str(), &error));
+    if (!uri) {
+        GErrorPtr owned(error);
+        throw MediaDeviceError(fileError(fileName, error ? error->message : "no usable file name."));
+    }
+    return uri.get();
+}
+
+// The same file, unchanged: a medium opened ahead is taken only for the file as it was then.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::string audioSink;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const struct stat& info, const std::string& audioSink)
+{
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+            audioSink};
+}
+
+// The one medium opened ahead in this process, at rest at its start, until an open takes it or lets it go.
+struct MediumAhead {
+    GstElement* pipeline = nullptr;
+    GstBus* bus = nullptr;
+    FileIdentity file;
+};
+
+void releaseMedium(const MediumAhead& medium)
+{
+    gst_element_set_state(medium.pipeline, GST_STATE_NULL);
+    gst_object_unref(medium.bus);
+    gst_object_unref(medium.pipeline);
+}
+
+class AheadSlot {
+public:
+    // False when a medium is being opened ahead already or waits: only the first one counts.
+    bool beginOpening()
+    {
+        const std::lock_guard hold(lock_);
+        if (opening_ || medium_ || givenUp_)
+            return false;
+        opening_ = true;
+        return true;
+    }
+    void finishOpening(std::optional<MediumAhead> medium)
+    {
+        bool keep = false;
+        {
+            const std::lock_guard hold(lock_);
+            keep = !givenUp_;
+            if (keep)
+                medium_ = medium;
+            opening_ = false;
+        }
+        if (medium && !keep)
+            releaseMedium(*medium);
+        done_.notify_all();
+    }
+    // Waits for an opening under way, but not for ever: one that hangs (on a dead network mount, say) is
+    // given up, and lets go of its medium itself if it ever ends.
+    std::optional<MediumAhead> take()
+    {
+        std::unique_lock hold(lock_);
+        if (givenUp_ || !done_.wait_for(hold, kAheadBound, [this] { return !opening_; })) {
+            givenUp_ = true;
+            return std::nullopt;
+        }
+        return std::exchange(medium_, std::nullopt);
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool opening_ = false;
+    bool givenUp_ = false;
+    std::optional<MediumAhead> medium_;
+};
+
+AheadSlot& ahead()
+{
+    static AheadSlot slot;
+    return slot;
+}
+
 }  // namespace
+
+void GstMediaDevice::openAhead(const std::string& fileName, GstMediaDeviceOptions options)
+{
+    if (!ahead().beginOpening())
+        return;
+    std::optional<MediumAhead> medium;
+    try {
+        // A device of its own, tied to nothing of the program's: the synthesizer's level and the display
+        // window are the real device's, which applies them when it takes the medium.
+        options.synth = nullptr;
+        options.openDoor = nullptr;
+        GstMediaDevice opener(options);
+        initGstreamer();
+        // The file as it is before it is read: a change while it opens is a change.
+        const FileIdentity file = identityOf(checkedFile(fileName), opener.options_.audioSink);
+        opener.openUri(fileUri(fileName), false);
+        medium = MediumAhead{std::exchange(opener.pipeline_, nullptr), std::exchange(opener.bus_, nullptr), file};
+    } catch (const MediaDeviceError&) {
+        // The open that the player makes itself says why.
+    }
+    ahead().finishOpening(medium);
+}
 
 GstMediaDevice::GstMediaDevice(GstMediaDeviceOptions options) : options_(std::move(options))
 {
@@ -181,35 +321,26 @@ void GstMediaDevice::openFile(const std::string& fileName)
 {
     close();
     initGstreamer();
-    // Checked here, before GStreamer sees the name: its file source would block for ever on a
-    // named pipe and reports folders and unreadable files only vaguely.
-    struct stat info {};
-    if (::stat(fileName.c_str(), &info) != 0)
-        throw MediaDeviceError(fileError(fileName, errno == ENOENT || errno == ENOTDIR
-                                                       ? "the file does not exist."
-                                                       : std::strerror(errno)));
-    if (S_ISDIR(info.st_mode))
-        throw MediaDeviceError(fileError(fileName, "it is a folder, not a media file."));
-    if (!S_ISREG(info.st_mode))
-        throw MediaDeviceError(fileError(fileName, "it is not a regular file."));
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw MediaDeviceError(fileError(fileName, std::strerror(errno)));
-    ::close(fd);
-
-    GError* error = nullptr;
-    GCharPtr uri(gst_filename_to_uri(fileName.c_str(), &error));
-    if (!uri) {
-        GErrorPtr owned(error);
-        throw MediaDeviceError(fileError(fileName, error ? error->message : "no usable file name."));
+    const FileIdentity file = identityOf(checkedFile(fileName), options_.audioSink);
+    if (const auto medium = ahead().take()) {
+        if (medium->file == file) {
+            pipeline_ = medium->pipeline;
+            bus_ = medium->bus;
+            tookMediumAhead_ = true;
+            finishOpen();
+            return;
+        }
+        releaseMedium(*medium);
     }
-    openUri(uri.get(), false);
+    openUri(fileUri(fileName), false);
 }
 
 void GstMediaDevice::openCD()
 {
     close();
     initGstreamer();
+    if (const auto medium = ahead().take())
+        releaseMedium(*medium);
     // playbin would otherwise pick cdparanoiasrc, which reads neither images nor some drives.
     GstPluginFeature* source = gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc");
     if (source == nullptr)
@@ -245,7 +376,11 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
     g_object_set(pipeline_, "audio-sink", audioSink, "video-sink", makeDiscardingVideoSink(), "uri", uri.c_str(),
                  nullptr);
     preroll();
+    finishOpen();
+}
 
+void GstMediaDevice::finishOpen()
+{
     gint audioStreams = 0;
     gint videoStreams = 0;
     g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
@@ -472,6 +607,7 @@ std::string GstMediaDevice::workingVideoSinkFactory()
 
 void GstMediaDevice::release()
 {
+    tookMediumAhead_ = false;
     if (pipeline_ == nullptr)
         return;
     gst_element_set_state(pipeline_, GST_STATE_NULL);

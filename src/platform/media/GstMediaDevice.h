@@ -31,6 +31,11 @@ struct GstMediaDeviceOptions {
 class GstMediaDevice final : public MediaDevice {
 public:
     explicit GstMediaDevice(GstMediaDeviceOptions options = {});
+    // Opens the file on the calling thread and keeps it at rest at its start, for the process's next
+    // openFile of that file, by any device with the same sound output, to take at once; an open of anything
+    // else lets it go. Only the first call counts. A file that cannot be opened leaves nothing, and the open
+    // that follows says why. Meant for a start-up thread while the program makes its window.
+    static void openAhead(const std::string& fileName, GstMediaDeviceOptions options = {});
     ~GstMediaDevice() override;
     GstMediaDevice(const GstMediaDevice&) = delete;
     GstMediaDevice& operator=(const GstMediaDevice&) = delete;
@@ -60,9 +65,14 @@ public:
 
     void setDisplayWindow(std::uintptr_t windowId) override;
 
+    // Whether the open medium is the one opened ahead.
+    bool tookMediumAhead() const { return tookMediumAhead_; }
+
 private:
     // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
     void openUri(const std::string& uri, bool isCD);
+    // What follows the preroll: the streams checked, pictures, the disc's layout, the synthesizer.
+    void finishOpen();
     void preroll();
     // Starts the medium again with a sink that draws into the display window, if one works here.
     void showPicturesInWindow();
@@ -101,6 +111,7 @@ private:
     int synthSubscription_ = 0;
     Mode mode_ = Mode::NotReady;
     bool atEnd_ = false;
+    bool tookMediumAhead_ = false;
     std::int64_t endMs_ = 0;  // the length once the end has been reached
     std::int64_t lastPositionMs_ = 0;
     std::vector<std::int64_t> trackStarts_;

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <utility>
 
@@ -37,7 +38,9 @@ std::string gstModulePath(const std::string& executable)
     return places.beside;
 }
 
-std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options)
+namespace {
+
+void* openGstModule(const std::string& modulePath)
 {
     // Memory that playing frees must go back to the system, or a long session grows song by song.
     // GStreamer's streaming threads come and go with every medium, and each would take a malloc arena of
@@ -52,6 +55,14 @@ std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, c
     if (module == nullptr)
         throw MediaDeviceError("Media files cannot be played: the media module could not be loaded ("
                                + std::string(::dlerror()) + ").");
+    return module;
+}
+
+}  // namespace
+
+std::unique_ptr<MediaDevice> loadGstMediaDevice(const std::string& modulePath, const GstMediaDeviceOptions& options)
+{
+    void* module = openGstModule(modulePath);
     auto entry = reinterpret_cast<GstModuleEntry>(::dlsym(module, kGstModuleEntry));
     if (entry == nullptr)
         throw MediaDeviceError("Media files cannot be played: " + modulePath + " is not the player's media module.");
@@ -77,6 +88,32 @@ std::unique_ptr<MediaDevice> GstModuleLoader::operator()()
         }
         throw MediaDeviceError("Media files cannot be played: the media module could not be loaded.");
     }
+}
+
+GstWarmUp::GstWarmUp(const std::string& executable, const std::string& song)
+{
+    if (song.empty())
+        return;
+    std::promise<void> done;
+    done_ = done.get_future();
+    thread_ = std::thread([modulePath = gstModulePath(executable), song, done = std::move(done)]() mutable {
+        try {
+            if (auto entry = reinterpret_cast<GstOpenAheadEntry>(::dlsym(openGstModule(modulePath), kGstOpenAheadEntry)))
+                entry(song);
+        } catch (const MediaDeviceError&) {
+        }
+        done.set_value();
+    });
+}
+
+GstWarmUp::~GstWarmUp()
+{
+    if (!thread_.joinable())
+        return;
+    if (done_.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 }  // namespace media

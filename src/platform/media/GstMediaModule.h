@@ -6,8 +6,10 @@
 #include "platform/media/MediaDevice.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace media {
 
@@ -15,6 +17,9 @@ namespace media {
 inline constexpr const char* kGstModuleFile = "vivarido-gstreamer.so";
 inline constexpr const char* kGstModuleEntry = "vivarido_make_gst_media_device";
 using GstModuleEntry = MediaDevice* (*)(const GstMediaDeviceOptions& options);
+// And the one that opens a file ahead (GstMediaDevice::openAhead).
+inline constexpr const char* kGstOpenAheadEntry = "vivarido_open_gst_medium_ahead";
+using GstOpenAheadEntry = void (*)(const std::string& fileName);
 
 // Where the module is looked for, for the program at `executable`, in this order: beside it (a build),
 // then in the library folder of an installed program.
@@ -47,6 +52,24 @@ private:
     GstMediaDeviceOptions options_;
     Tell tell_;
     bool told_ = false;
+};
+
+// The song a start is about to play, opened on a thread of its own while the program makes its window: the
+// module and GStreamer load, and the song rests at its start until the player's own open takes it
+// (GstMediaDevice::openAhead). With no song nothing is loaded, so a start with nothing to play maps none
+// of GStreamer. Quiet about failures: the player's own open of the song says why.
+class GstWarmUp {
+public:
+    GstWarmUp(const std::string& executable, const std::string& song);
+    // Waits for the thread, though not for one that hangs (a song on a dead network mount): the program
+    // ends all the same.
+    ~GstWarmUp();
+    GstWarmUp(const GstWarmUp&) = delete;
+    GstWarmUp& operator=(const GstWarmUp&) = delete;
+
+private:
+    std::thread thread_;
+    std::future<void> done_;
 };
 
 }  // namespace media
