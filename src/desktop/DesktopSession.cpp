@@ -23,7 +23,8 @@ constexpr int kHandOverTimeoutMs = 10000;
 }  // namespace
 
 DesktopSession::DesktopSession(Connect connect)
-    : mpris_(std::make_unique<MprisObject>(remote_)), channel_(std::make_unique<InstanceChannel>())
+    : mpris_(std::make_unique<MprisObject>(remote_)),
+      channel_(std::make_unique<InstanceChannel>([this] { return remote_.admits(); }))
 {
     claiming_ = std::async(std::launch::async, [this, connect = std::move(connect)] { return claim(connect); });
 }

@@ -1,13 +1,15 @@
 // The running player's end of the hand-over from a later start.
 #include "desktop/InstanceChannel.h"
 
+#include "platform/vcl/RequestGate.h"
+
 #include <QDBusMetaType>
 
 #include <utility>
 
 namespace desktop {
 
-InstanceChannel::InstanceChannel()
+InstanceChannel::InstanceChannel(Admits admits) : admits_(std::move(admits))
 {
     qDBusRegisterMetaType<QByteArrayList>();
 }
@@ -22,6 +24,10 @@ void InstanceChannel::serve(OpenFiles open, Show show)
 
 void InstanceChannel::request(std::function<void()> action)
 {
+    if (calledFromDBus() && !admits_()) {
+        sendErrorReply(QDBusError::LimitsExceeded, QString::fromLatin1(vcl::kRequestRefused));
+        return;
+    }
     if (open_)
         action();
     else

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QDBusContext>
 #include <QObject>
 
 #include <functional>
@@ -14,15 +15,18 @@ inline constexpr char kInstanceObjectPath[] = "/org/example/vivarido/Instance";
 inline constexpr char kInstanceInterface[] = "org.example.vivarido.Instance";
 
 // The running player's end, exported on the session bus under the player's name. It answers at once
-// and keeps what it is handed until the main window is there to take it.
-class InstanceChannel final : public QObject {
+// and keeps what it is handed until the main window is there to take it. Any program on the bus may call
+// it, so its requests pass the remote controls' gate: in a flood, they are refused as MPRIS's are.
+class InstanceChannel final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.example.vivarido.Instance")
 public:
     using OpenFiles = std::function<void(std::vector<std::string>)>;
     using Show = std::function<void()>;
+    // Whether a request that came is let in (vcl::RequestGate::admits).
+    using Admits = std::function<bool()>;
 
-    InstanceChannel();
+    explicit InstanceChannel(Admits admits);
     // From now on requests go to these; those that came before go first, in their order.
     void serve(OpenFiles open, Show show);
 
@@ -37,6 +41,7 @@ public Q_SLOTS:
 private:
     void request(std::function<void()> action);
 
+    Admits admits_;
     OpenFiles open_;
     Show show_;
     std::vector<std::function<void()>> waiting_;

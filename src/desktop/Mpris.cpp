@@ -5,6 +5,7 @@
 #include "desktop/MediaKinds.h"
 #include "desktop/PlayerRemote.h"
 #include "desktop/PlaylistIntake.h"
+#include "platform/vcl/RequestGate.h"
 #include "platform/vcl/StandardError.h"
 
 #include <QDBusMessage>
@@ -142,7 +143,10 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message
         return;
     }
     remote_.open({*file}, [bus, message, name = *file](const Taken& taken) {
-        if (taken.files > 0)
+        if (taken.refused)
+            bus.send(message.createErrorReply(QDBusError::LimitsExceeded,
+                                              QString::fromStdString(taken.problems.front())));
+        else if (taken.files > 0)
             bus.send(message.createReply());
         else
             bus.send(message.createErrorReply(QDBusError::InvalidArgs,
@@ -177,7 +181,7 @@ bool MprisObject::takesRequest() const
 {
     if (remote_.admits())
         return true;
-    sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Too many requests at once; this one is refused."));
+    sendErrorReply(QDBusError::LimitsExceeded, QString::fromLatin1(vcl::kRequestRefused));
     return false;
 }
 

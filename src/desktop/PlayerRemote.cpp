@@ -327,7 +327,7 @@ void PlayerRemote::open(std::vector<std::string> files, std::function<void(const
 {
     later([this, files = std::move(files), done = std::move(done)](TForm1&) mutable {
         if (intake_)
-            intake_->take(std::move(files), {}, {.playFirst = true}, std::move(done));
+            intake_->take(std::move(files), {}, {.playFirst = true, .fromAnotherProgram = true}, std::move(done));
     });
 }
 

@@ -30,7 +30,12 @@ struct Taking {
     // Plays the first song appended after the last playlist file that replaced the list, as PLAY plays the
     // current song: one that cannot be played says so and the next entry is tried.
     bool playFirst = false;
+    // Asked by another program (a remote control, a later start), which may ask faster than folders are
+    // read: such a request is refused while kMostWaitingFromOthers requests wait or are read.
+    bool fromAnotherProgram = false;
 };
+
+inline constexpr std::size_t kMostWaitingFromOthers = 4;
 
 // What came of a request.
 struct Taken {
@@ -38,6 +43,8 @@ struct Taken {
     std::size_t files = 0;
     // One line for each name that gave nothing (desktop/FileList), written to standard error already.
     std::vector<std::string> problems;
+    // Another program's request that found too many waiting: nothing was read.
+    bool refused = false;
 };
 
 class PlaylistIntake final : public QObject {
@@ -61,7 +68,8 @@ public:
     // entries, as `taking` says (one that cannot be read goes to the default error report and changes
     // nothing), the songs are appended at once, the count shows the new number and the instructions panel
     // rule is applied. Requests are carried out one after another in the order they came: one made while
-    // another is read waits for it.
+    // another is read waits for it. Another program's request that finds too many waiting is refused at
+    // once (`done` is told so, and standard error).
     void take(std::vector<std::string> names, std::string workingFolder, Taking taking, Done done = {});
 
     // Whether a request is being read, waits or is being carried out.

@@ -226,6 +226,37 @@ TEST_F(IntakeTest, RequestsTakenBeforeAWindowIsServedJoinItOnceServedInOrder)
     EXPECT_EQ(ui(form).Label3->text(), QStringLiteral("2"));
 }
 
+// Other programs may ask faster than folders are read: only a few of their requests wait; the user's own
+// (a drop) always does.
+TEST_F(IntakeTest, AnotherProgramsRequestFindingTooManyWaitingIsRefusedAtOnce)
+{
+    desktop::PlaylistIntake early;  // not serving yet, so that what it takes waits
+    std::vector<std::string> names;
+    std::vector<std::string> told;
+    const desktop::Taking remote{.fromAnotherProgram = true};
+    for (std::size_t i = 0; i <= desktop::kMostWaitingFromOthers; ++i) {
+        names.push_back(song("remote " + std::to_string(i) + ".mp3"));
+        early.take({names.back()}, {}, remote, [&told, i](const Taken& t) {
+            told.push_back(std::to_string(i) + (t.refused ? " refused" : " taken"));
+        });
+    }
+    const std::string own = song("dropped.mp3");
+    ::testing::internal::CaptureStderr();
+    early.take({names.back()}, {}, remote, [&](const Taken& t) { told.push_back(t.refused ? "again refused" : "?"); });
+    early.take({own}, {}, {}, [&](const Taken&) { told.push_back("dropped taken"); });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(told, (std::vector<std::string>{"4 refused", "again refused"})) << "refused at once, before any joins";
+    EXPECT_EQ(said, "vivarido: too many files from other programs are waiting to be read; these are refused\n");
+
+    TForm1& form = create();
+    early.serve(form);
+    ASSERT_TRUE(testsupport::waitFor([&] { return told.size() == 7; }, 10000));
+    EXPECT_EQ(told, (std::vector<std::string>{"4 refused", "again refused", "0 taken", "1 taken", "2 taken", "3 taken",
+                                              "dropped taken"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{names[0], names[1], names[2], names[3], own}));
+}
+
 TEST_F(IntakeTest, NothingJoinsOnceTheWindowQuits)
 {
     TForm1& form = createWith({song("a.mp3")});

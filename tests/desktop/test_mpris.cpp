@@ -617,7 +617,19 @@ std::vector<QDBusMessage> flood(QDBusConnection& bus, const QDBusMessage& call, 
 
 }  // namespace
 
-TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
+struct FloodCase {
+    const char* name;
+    // The call flooded, for a player whose list holds the songs given.
+    QDBusMessage (*call)(const std::vector<std::string>& songs);
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
+class RequestFlood : public BusTest, public ::testing::WithParamInterface<FloodCase> {};
+
+// Whichever door it comes through, a flood is carried out a few times and the rest refused: the player goes on
+// answering, and a request is taken again once the flood has calmed down.
+TEST_P(RequestFlood, SkipsAFewSongsAndTheRestIsRefused)
 {
     std::vector<std::string> songs;
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"})
@@ -628,14 +640,10 @@ TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
     const auto opened = [&] { return std::ranges::count_if(device->log(), [](const std::string& line) {
                                   return line.starts_with("openFile ");
                               }); };
+    const QDBusMessage call = GetParam().call(songs);
 
     constexpr int kCalls = 5000;
-    const std::vector<QDBusMessage> replies = flood(
-        clientBus,
-        QDBusMessage::createMethodCall(QString::fromLatin1(desktop::kMprisServiceName),
-                                       QString::fromLatin1(desktop::kMprisObjectPath),
-                                       QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next")),
-        kCalls);
+    const std::vector<QDBusMessage> replies = flood(clientBus, call, kCalls);
     const auto openedWhenAnswered = opened();
     settleBus();  // nothing more happens but what still waited
 
@@ -650,8 +658,9 @@ TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
     EXPECT_EQ(taken + refused, kCalls) << "each answered, taken or refused";
     EXPECT_LE(taken, 4) << "a few songs skipped";
     EXPECT_GE(taken, 1);
-    EXPECT_EQ(opened(), taken) << "each one taken was carried out, as NEXT";
+    EXPECT_EQ(opened(), taken) << "each one taken was carried out";
     EXPECT_LE(opened() - openedWhenAnswered, 4) << "only a few still waited when the flood had its answers";
+    EXPECT_LE(entries().size(), songs.size() + 4) << "a few entries at most joined the list";
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(playerProperty(QStringLiteral("PlaybackStatus")), QStringLiteral("Playing")) << "it answers at once";
 
@@ -659,13 +668,33 @@ TEST_F(BusTest, AFloodOfRequestsSkipsAFewSongsAndTheRestIsRefused)
     device->clearLog();
     bool takenAgain = false;
     for (int attempt = 0; attempt < 50 && !takenAgain; ++attempt) {
-        takenAgain = callPlayer(QStringLiteral("Next")).type() == QDBusMessage::ReplyMessage;
+        takenAgain = clientBus.call(call, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;
         if (!takenAgain)
             QTest::qWait(200);
     }
     EXPECT_TRUE(takenAgain);
-    EXPECT_EQ(opened(), 1);
+    EXPECT_TRUE(testsupport::waitFor([&] { return opened() == 1; })) << "the request taken again is carried out";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, RequestFlood,
+    ::testing::Values(
+        FloodCase{"MprisNext",
+                  [](const std::vector<std::string>&) {
+                      return QDBusMessage::createMethodCall(
+                          QString::fromLatin1(desktop::kMprisServiceName), QString::fromLatin1(desktop::kMprisObjectPath),
+                          QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next"));
+                  }},
+        FloodCase{"HandOverOfASong",
+                  [](const std::vector<std::string>& songs) {
+                      QDBusMessage open = QDBusMessage::createMethodCall(
+                          QString::fromLatin1(desktop::kMprisServiceName),
+                          QString::fromLatin1(desktop::kInstanceObjectPath),
+                          QString::fromLatin1(desktop::kInstanceInterface), QStringLiteral("Open"));
+                      open << QVariant::fromValue(QByteArrayList{QByteArray::fromStdString(songs.back())});
+                      return open;
+                  }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(MainWindowTest, VolumesAskedFasterThanTheyAreSetLeaveOnlyTheLastOneToWait)
 {

@@ -14,6 +14,9 @@ namespace vcl {
 // while they are all taken, none is let in until the requests have calmed down to fewer than ten a second,
 // counted from the end of the last one carried out (the requests that came while it ran are heard only then).
 // A flood is then carried out a few times, not thousands, and the window answers as soon as it ends.
+// What a caller refused by the gate is told.
+inline constexpr char kRequestRefused[] = "Too many requests at once; this one is refused.";
+
 class RequestGate : public QObject {
 public:
     // Milliseconds on a clock that never goes back; the default is the monotonic clock.
