@@ -511,14 +511,14 @@ TEST_F(RunningPlayer, PlaylistsThatCannotBeReadAreALineEachAtEveryDoorAndThePlay
 
     player.start(first, {QStringLiteral("memory.m3u"), QStringLiteral("line.m3u"), QStringLiteral("steering.m3u"),
                          QStringLiteral("a.mp3")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000))
+    ASSERT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("a.mp3"); }, 15000))
         << first.readAllStandardError().toStdString();
 
     QProcess second;
     player.start(second, {QStringLiteral("sparse.m3u"), QStringLiteral("pages.pls"), QStringLiteral("b.wav")});
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("b.wav"); }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("b.wav"); }, 10000));
 
     const QDBusMessage memory = callPlayer("OpenUri", {uri("memory.m3u")});
     EXPECT_EQ(memory.errorMessage(), player.file(QStringLiteral("memory.m3u")) + QStringLiteral(": Input/output error"));
@@ -532,7 +532,7 @@ TEST_F(RunningPlayer, PlaylistsThatCannotBeReadAreALineEachAtEveryDoorAndThePlay
                                                    player.file(QStringLiteral("c.mp3")).toLocal8Bit()});
     const QDBusMessage handedOver = QDBusConnection::sessionBus().call(handOver, QDBus::Block, 10000);
     EXPECT_EQ(handedOver.type(), QDBusMessage::ReplyMessage) << handedOver.errorMessage().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("c.mp3"); }, 10000));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     const std::vector<std::string> lines = {
@@ -548,7 +548,7 @@ TEST_F(RunningPlayer, PlaylistsThatCannotBeReadAreALineEachAtEveryDoorAndThePlay
         told += first.readAllStandardError().toStdString();
         return std::ranges::all_of(lines, [&](const std::string& line) { return told.find(line) != std::string::npos; });
     };
-    EXPECT_TRUE(QTest::qWaitFor(toldEach, 10000)) << told;
+    EXPECT_TRUE(testsupport::waitFor(toldEach, 10000)) << told;
     const QByteArray secondSaid = second.readAllStandardError();
     for (const std::string_view said : {std::string_view(told), std::string_view(secondSaid.constData())})
         for (const char c : said)
@@ -588,7 +588,7 @@ TEST_F(RunningPlayer, OnlyAStartWithSomethingToPlayLoadsGStreamer)
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QProcess started;
         player.start(started, c.arguments);
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(testsupport::waitFor(
             [&] {
                 const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
                     QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
@@ -596,7 +596,7 @@ TEST_F(RunningPlayer, OnlyAStartWithSomethingToPlayLoadsGStreamer)
             },
             15000));
         if (c.loads)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000));
+            EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("a.mp3"); }, 15000));
         QFile maps(QStringLiteral("/proc/%1/maps").arg(started.processId()));
         ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
         EXPECT_EQ(maps.readAll().contains("libgstreamer-1.0"), c.loads);
