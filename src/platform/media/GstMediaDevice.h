@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,9 @@ public:
     bool tookMediumAhead() const { return tookMediumAhead_; }
 
 private:
-    // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
-    void openUri(const std::string& uri, bool isCD);
+    // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure. A file
+    // whose LAME tag ffmpeg wrote gives the tag's place, so that its encoder's silence is left out.
+    void openUri(const std::string& uri, bool isCD, std::optional<std::uint64_t> ffmpegLameTag = std::nullopt);
     // What follows the preroll: the streams checked, pictures, the disc's layout, the synthesizer.
     void finishOpen();
     void preroll();
