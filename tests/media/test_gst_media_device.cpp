@@ -971,8 +971,15 @@ TEST_F(Pictures, ShowInTheGivenWindow)
     const int before = topLevelWindows();
 
     GstMediaDevice device{{kFakeOutput}};
-    device.setDisplayWindow(static_cast<std::uintptr_t>(root));
+    int asked = 0;
+    device.setDisplayWindow([&] {
+        ++asked;
+        return static_cast<std::uintptr_t>(root);
+    });
+    device.openFile(fixture("tone.wav"));
+    EXPECT_EQ(asked, 0) << "sound alone asked for the window";
     playTheClipFor(device, 800);
+    EXPECT_EQ(asked, 1);
     EXPECT_GT(screenSaturation(), 0.5) << "the test pattern is not on the screen";
     EXPECT_EQ(topLevelWindows(), before);
 }

@@ -445,7 +445,9 @@ void GstMediaDevice::finishOpen()
     g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
     if (audioStreams == 0 && videoStreams == 0)
         failOpen("The medium holds neither sound nor pictures.");
-    if (videoStreams > 0 && windowId_ != 0)
+    // Asked for only now: sound alone needs no window.
+    windowId_ = videoStreams > 0 && displayWindow_ ? displayWindow_() : 0;
+    if (windowId_ != 0)
         showPicturesInWindow();
     if (isCD_)
         prepareCD();
@@ -642,9 +644,9 @@ GstElement* GstMediaDevice::makeDiscardingVideoSink()
     return sink;
 }
 
-void GstMediaDevice::setDisplayWindow(std::uintptr_t windowId)
+void GstMediaDevice::setDisplayWindow(DisplayWindow window)
 {
-    windowId_ = windowId;
+    displayWindow_ = std::move(window);
 }
 
 std::string GstMediaDevice::workingVideoSinkFactory()

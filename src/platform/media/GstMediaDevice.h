@@ -64,7 +64,7 @@ public:
     bool canEject() override;
     void eject() override;
 
-    void setDisplayWindow(std::uintptr_t windowId) override;
+    void setDisplayWindow(DisplayWindow window) override;
 
     // Whether the open medium is the one opened ahead.
     bool tookMediumAhead() const { return tookMediumAhead_; }
@@ -102,7 +102,8 @@ private:
     std::int64_t queriedPositionMs() const;  // -1 when unknown
 
     GstMediaDeviceOptions options_;
-    std::uintptr_t windowId_ = 0;
+    DisplayWindow displayWindow_;
+    std::uintptr_t windowId_ = 0;  // where the open medium's pictures go; 0 for nowhere
     std::string videoSinkFactory_;  // empty: pictures go nowhere
 
     GstElement* pipeline_ = nullptr;
