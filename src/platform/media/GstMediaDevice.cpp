@@ -357,6 +357,11 @@ void GstMediaDevice::openAhead(const std::string& fileName, GstMediaDeviceOption
     ahead().finishOpening(medium);
 }
 
+void GstMediaDevice::startGStreamer()
+{
+    initGstreamer();
+}
+
 GstMediaDevice::GstMediaDevice(GstMediaDeviceOptions options) : options_(std::move(options))
 {
     if (options_.synth)

@@ -37,6 +37,9 @@ public:
     // else lets it go. Only the first call counts. A file that cannot be opened leaves nothing, and the open
     // that follows says why. Meant for a start-up thread while the program makes its window.
     static void openAhead(const std::string& fileName, GstMediaDeviceOptions options = {});
+    // Starts GStreamer in this process, once: what every open does first. Throws MediaDeviceError when it
+    // cannot start.
+    static void startGStreamer();
     ~GstMediaDevice() override;
     GstMediaDevice(const GstMediaDevice&) = delete;
     GstMediaDevice& operator=(const GstMediaDevice&) = delete;
