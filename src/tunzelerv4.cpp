@@ -42,7 +42,8 @@ int main(int argc, char** argv)
         return *exitCode;
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
     // A song named to play at once is opened while the window is made, so that it sounds as soon as it can.
-    media::GstWarmUp mediaWarmUp(executable, desktop::songNamedFirst(commandLine.names, vcl::currentFolder()));
+    const std::string firstSong = desktop::songNamedFirst(commandLine.names, vcl::currentFolder());
+    media::GstWarmUp mediaWarmUp(executable, firstSong);
 
     // Two slow readings that need no window run on worker threads while this one connects to the display and
     // gets ready: the font configuration, which the first text measured needs, and the default mixer, which the
@@ -65,25 +66,16 @@ int main(int argc, char** argv)
         vcl::reportStartupFailure(vcl::EDisplayError());
         return 1;
     }
-    // The names to open are the system's bytes, relative ones from here: the chooser moves the current folder.
-    const std::string workingFolder = vcl::currentFolder();
-
-    // Whether another player already runs is asked of the session bus first: a second start hands its files to
-    // the running player and ends before it sets anything up, makes a window or shows an icon, and the song
-    // this start names is opened ahead only once it is known to be this start's to play. It reads its names
-    // itself, so that what gives nothing is said here, in the user's terminal.
+    // Whether another player already runs is learnt while the program gets ready to make its window; with a
+    // song to open ahead it is asked at once, since only the start that plays the song opens it.
     desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
-    const bool handingOver = desktopSession.anotherPlayerRuns();
-    mediaWarmUp.letOpen(!handingOver);
-    if (handingOver) {
-        const desktop::FileList opened = desktop::listFiles(commandLine.names, workingFolder);
-        desktop::reportProblems(opened.problems);
-        const bool handed = desktopSession.handOver(opened);
-        fontConfiguration.join();  // before the application object goes
-        return handed ? 0 : 1;
-    }
+    if (!firstSong.empty())
+        mediaWarmUp.letOpen(!desktopSession.anotherPlayerRuns());
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
+
+    // The names to open are the system's bytes, relative ones from here: the chooser moves the current folder.
+    const std::string workingFolder = vcl::currentFolder();
 
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -100,6 +92,13 @@ int main(int argc, char** argv)
     // Laying out the window measures text, and Qt would then load the font configuration itself: two threads
     // loading it at once each build one, and the copy that loses is not wholly freed.
     fontConfiguration.join();
+    // A second start hands its files to the running player and ends before it makes a window or shows an icon.
+    // It reads its names itself, so that what gives nothing is said here, in the user's terminal.
+    if (desktopSession.anotherPlayerRuns()) {
+        const desktop::FileList opened = desktop::listFiles(commandLine.names, workingFolder);
+        desktop::reportProblems(opened.problems);
+        return desktopSession.handOver(opened) ? 0 : 1;
+    }
     // Files from outside are read off the window's thread, and join its list once it is there. This start's
     // names are read while the window is made, so that a few files are in its list as it appears.
     desktop::PlaylistIntake intake;

@@ -395,6 +395,18 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Waits until the started player owns its name on the session bus.
+    static bool servesTheBus(const QProcess& started)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
+                    QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
+                return owner.isValid() && qint64(owner.value()) == started.processId();
+            },
+            15000);
+    }
+
     InstalledPlayer player;
     QProcess first;
 };
@@ -575,13 +587,7 @@ TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)
 TEST_F(RunningPlayer, ASecondStartHandsItsSongOverAndOpensNothingItself)
 {
     player.start(first, {});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
-                QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
-            return owner.isValid() && qint64(owner.value()) == first.processId();
-        },
-        15000));
+    ASSERT_TRUE(servesTheBus(first));
     const QString log = player.file(QStringLiteral("second-start.log"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("GST_DEBUG"), QStringLiteral("GST_STATES:4"));
@@ -615,13 +621,7 @@ TEST_F(RunningPlayer, OnlyAStartWithSomethingToPlayLoadsGStreamer)
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QProcess started;
         player.start(started, c.arguments);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
-                    QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
-                return owner.isValid() && qint64(owner.value()) == started.processId();
-            },
-            15000));
+        ASSERT_TRUE(servesTheBus(started));
         if (c.loads)
             EXPECT_TRUE(QTest::qWaitFor([&] { return playingUrl() == url("a.mp3"); }, 15000));
         QFile maps(QStringLiteral("/proc/%1/maps").arg(started.processId()));
