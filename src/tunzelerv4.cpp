@@ -41,8 +41,11 @@ int main(int argc, char** argv)
     if (const auto exitCode = desktop::answerWithoutPlayer(commandLine, stdout, stderr))
         return *exitCode;
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    // The names to open are the system's bytes, relative ones from here: the chooser moves the current folder.
+    const std::string workingFolder = vcl::currentFolder();
     // A song named to play at once is opened while the window is made, so that it sounds as soon as it can.
-    const media::GstWarmUp mediaWarmUp(executable, desktop::songNamedFirst(commandLine.names, vcl::currentFolder()));
+    const std::string firstSong = desktop::songNamedFirst(commandLine.names, workingFolder);
+    media::GstWarmUp mediaWarmUp(executable, firstSong);
 
     // Two slow readings that need no window run on worker threads while this one connects to the display and
     // gets ready: the font configuration, which the first text measured needs, and the default mixer, which the
@@ -65,13 +68,13 @@ int main(int argc, char** argv)
         vcl::reportStartupFailure(vcl::EDisplayError());
         return 1;
     }
-    // Whether another player already runs is learnt while the program gets ready to make its window.
+    // Whether another player already runs is learnt while the program gets ready to make its window; with a
+    // song to open ahead it is asked at once, since only the start that plays the song opens it.
     desktop::DesktopSession desktopSession([] { return QDBusConnection::sessionBus(); });
+    if (!firstSong.empty())
+        mediaWarmUp.letOpen(!desktopSession.anotherPlayerRuns());
     mixer::AlsaMixer mixer;  // after the application object: its devices listen through the event loop
     mixer.openDefaultAhead();
-
-    // The names to open are the system's bytes, relative ones from here: the chooser moves the current folder.
-    const std::string workingFolder = vcl::currentFolder();
 
     // The window only hides on close; the program ends through Quit.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -49,7 +49,8 @@ public:
     std::int64_t trackStartMs(int track) override;
     bool canEject() override { return open_ && openName_ == "cdda"; }
     void eject() override;
-    void setDisplayWindow(std::uintptr_t) override {}
+    void setDisplayWindow(DisplayWindow window) override { displayWindow_ = std::move(window); }
+    const DisplayWindow& displayWindow() const { return displayWindow_; }
 
 private:
     struct Medium {
@@ -58,6 +59,7 @@ private:
     };
     void openMedium(std::int64_t lengthMs, std::vector<std::int64_t> trackStarts, const std::string& name);
 
+    DisplayWindow displayWindow_;
     std::map<std::string, Medium> files_;
     std::map<std::string, media::Tags> tags_;
     std::optional<std::vector<std::int64_t>> cd_;

@@ -15,6 +15,7 @@ struct Counted {
     int made = 0;
     bool fail = false;
     std::shared_ptr<const std::vector<std::string>> log;
+    ScriptedMediaDevice* last = nullptr;
 
     media::DeferredMediaDevice device()
     {
@@ -25,6 +26,7 @@ struct Counted {
             auto scripted = std::make_unique<ScriptedMediaDevice>();
             scripted->addFile("song.mp3", 3000);
             log = scripted->sharedLog();
+            last = scripted.get();
             return scripted;
         });
     }
@@ -38,7 +40,25 @@ TEST(DeferredMediaDevice, AsksThatNeedNoDeviceAreAnsweredWithoutMakingOne)
     EXPECT_EQ(device.mode(), media::Mode::NotReady);
     EXPECT_TRUE(device.tags().title.empty());
     device.close();
+    device.setDisplayWindow([] { return std::uintptr_t{42}; });
     EXPECT_EQ(counted.made, 0);
+}
+
+// The window is asked for only by a medium with pictures, which the device made later opens.
+TEST(DeferredMediaDevice, TheDisplayWindowIsHandedToTheDeviceWhenItIsMadeAndAfter)
+{
+    Counted counted;
+    auto device = counted.device();
+    device.setDisplayWindow([] { return std::uintptr_t{42}; });
+    device.openFile("song.mp3");
+    ASSERT_EQ(counted.made, 1);
+    ASSERT_TRUE(counted.last->displayWindow());
+    EXPECT_EQ(counted.last->displayWindow()(), 42u);
+
+    device.setDisplayWindow([] { return std::uintptr_t{7}; });
+    ASSERT_TRUE(counted.last->displayWindow());
+    EXPECT_EQ(counted.last->displayWindow()(), 7u);
+    EXPECT_EQ(counted.made, 1);
 }
 
 TEST(DeferredMediaDevice, EveryOtherCallMakesTheDeviceOnceAndIsPassedOn)
@@ -46,7 +66,6 @@ TEST(DeferredMediaDevice, EveryOtherCallMakesTheDeviceOnceAndIsPassedOn)
     const std::vector<std::pair<const char*, std::function<void(media::MediaDevice&)>>> firstCalls = {
         {"openFile", [](media::MediaDevice& d) { d.openFile("song.mp3"); }},
         {"openCD", [](media::MediaDevice& d) { EXPECT_THROW(d.openCD(), media::MediaDeviceError); }},
-        {"setDisplayWindow", [](media::MediaDevice& d) { d.setDisplayWindow(42); }},
         {"lengthMs", [](media::MediaDevice& d) { d.lengthMs(); }},
         {"canEject", [](media::MediaDevice& d) { EXPECT_FALSE(d.canEject()); }},
     };

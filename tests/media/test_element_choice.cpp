@@ -59,7 +59,7 @@ TEST_P(WhatAMediumLoads, OnlyWhatPlaysIt)
     }
     GstMediaDevice device{{kFakeOutput}};
     // A window for pictures is set, as in the player; sound alone must not make a picture sink for it.
-    device.setDisplayWindow(0x5a5a5a);
+    device.setDisplayWindow([] { return std::uintptr_t{0x5a5a5a}; });
     playAWhile(device, GetParam().file);
     for (const char* library : GetParam().loads)
         EXPECT_TRUE(loaded(library)) << library << " is not loaded";

@@ -4,6 +4,7 @@
 #include "media/SoundCapture.h"
 #include "support/Wait.h"
 #include "platform/media/GstMediaDevice.h"
+#include "platform/media/LameTag.h"
 #include "platform/vcl/MediaPlayer.h"
 
 #include <QProcess>
@@ -15,7 +16,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +262,147 @@ TEST(MediaDeviceLifetime, ARelativeNameIsFoundFromTheCurrentFolder)
     std::filesystem::current_path(before);
     EXPECT_TRUE(device.isOpen());
     EXPECT_TRUE(within(device.lengthMs(), 2000, 10));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The encoder's silence before and after an MP3's music (its delay and padding), which a LAME tag names, is
+// left out: the music sounds at once, and the song is as long as the sound it was made from.
+
+// A copy of a fixture with the bytes at `at` replaced.
+std::string patchedCopy(const std::string& fixtureName, const std::string& as, std::size_t at, const std::string& bytes)
+{
+    std::ifstream in(fixture(fixtureName), std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    data.replace(at, bytes.size(), bytes);
+    const std::string path = fixture(as);
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+}
+
+struct EncodedSilenceCase {
+    const char* file;
+    int rate;
+    bool trimmed;  // whether the file says how much silence there is
+};
+
+void PrintTo(const EncodedSilenceCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class EncodedSilence : public ::testing::TestWithParam<EncodedSilenceCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string wav = fixture("tone.wav");
+        const auto encode = [&](const char* as, std::vector<std::string> options) {
+            std::vector<std::string> arguments{"-loglevel", "error", "-y", "-i", wav, "-c:a", "libmp3lame"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            arguments.push_back(fixture(as));
+            mediatest::run("ffmpeg", arguments);
+        };
+        encode("bare.mp3", {"-id3v2_version", "0"});  // no ID3v2 tag before the first frame
+        encode("mono.mp3", {"-ac", "1"});
+        encode("mpeg2.mp3", {"-ar", "22050"});
+        encode("untagged.mp3", {"-write_xing", "0"});  // no Xing header, so no LAME tag
+        // ffmpeg's other name, and LAME's own, which GStreamer reads by itself.
+        const std::optional<std::uint64_t> at = media::ffmpegLameTagAt(fixture("tone.mp3"));
+        ASSERT_TRUE(at);
+        patchedCopy("tone.mp3", "lavf.mp3", *at, "Lavf");
+        patchedCopy("tone.mp3", "lame.mp3", *at, "LAME3.100");
+    }
+    // Where the device's sound goes: a file of 16-bit samples, one channel, as fast as it decodes.
+    std::string output() const
+    {
+        return "audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink location=\"" + samples_ + "\"";
+    }
+    std::vector<std::int16_t> samples() const
+    {
+        std::ifstream in(samples_, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> read(bytes.size() / 2);
+        std::memcpy(read.data(), bytes.data(), read.size() * 2);
+        return read;
+    }
+    static std::size_t firstLoud(const std::vector<std::int16_t>& samples)
+    {
+        // The tone starts from 0 and is above this a sample later.
+        const auto loud = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return std::abs(s) > 300; });
+        return static_cast<std::size_t>(loud - samples.begin());
+    }
+
+    std::string samples_ = fixture("encoded-silence.raw");
+};
+
+TEST_P(EncodedSilence, IsLeftOutWhereTheFileSaysHowMuch)
+{
+    const auto& [file, rate, trimmed] = GetParam();
+    GstMediaDevice device{{output()}};
+    device.openFile(fixture(file));
+    const std::int64_t length = device.lengthMs();
+    ASSERT_TRUE(playToTheEnd(device));
+    device.close();
+    const std::vector<std::int16_t> played = samples();
+    ASSERT_FALSE(played.empty());
+    if (trimmed) {
+        EXPECT_LE(firstLoud(played), 20u) << "the music does not start at once";
+        // The 2 s tone, to a millisecond.
+        EXPECT_TRUE(within(static_cast<std::int64_t>(played.size()), 2 * rate, rate / 1000));
+        EXPECT_TRUE(within(length, 2000, 2));
+    } else {
+        // Nothing is cut on a guess.
+        EXPECT_GE(firstLoud(played), 1000u);
+        EXPECT_GE(static_cast<std::int64_t>(played.size()), 2 * rate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, EncodedSilence,
+                         ::testing::Values(EncodedSilenceCase{"tone.mp3", 44100, true},
+                                           EncodedSilenceCase{"bare.mp3", 44100, true},
+                                           EncodedSilenceCase{"mono.mp3", 44100, true},
+                                           // MPEG-2's frames are shorter than the silence, and GStreamer's
+                                           // decoder fails an assertion on a frame it leaves out whole
+                                           EncodedSilenceCase{"mpeg2.mp3", 22050, false},
+                                           EncodedSilenceCase{"lavf.mp3", 44100, true},
+                                           EncodedSilenceCase{"lame.mp3", 44100, true},
+                                           EncodedSilenceCase{"untagged.mp3", 44100, false}),
+                         [](const auto& testInfo) {
+                             std::string name = testInfo.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(EncodedSilence, IsLeftOutOfAMediumOpenedAheadToo)
+{
+    std::thread([&] { GstMediaDevice::openAhead(fixture("tone.mp3"), {output()}); }).join();
+    GstMediaDevice device{{output()}};
+    device.openFile(fixture("tone.mp3"));
+    ASSERT_TRUE(device.tookMediumAhead());
+    ASSERT_TRUE(playToTheEnd(device));
+    device.close();
+    EXPECT_LE(firstLoud(samples()), 20u);
+}
+
+// Only a tag that ffmpeg wrote in the first frame is found; anything else, however it ends, is none.
+TEST_F(EncodedSilence, TheTagIsFoundOnlyInTheFirstFrameOfAnMp3ThatFfmpegMade)
+{
+    const std::optional<std::uint64_t> at = media::ffmpegLameTagAt(fixture("tone.mp3"));
+    ASSERT_TRUE(at);
+    std::ifstream in(fixture("tone.mp3"), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(*at));
+    char name[5] = {};
+    in.read(name, 4);
+    EXPECT_STREQ(name, "Lavc");
+
+    // An ID3v2 tag that claims to be far longer than the file, and a first frame cut off in its Xing header.
+    const std::string bigTag = patchedCopy("tone.mp3", "big-tag.mp3", 6, "\x7f\x7f\x7f\x7f");
+    std::ifstream whole(fixture("tone.mp3"), std::ios::binary);
+    std::string cut((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(fixture("cut-frame.mp3"), std::ios::binary) << cut.substr(0, *at + 2);
+    for (const char* none : {"tone.wav", "tone.ogg", "untagged.mp3", "text.mp3", "empty.mp3", "truncated.mp3",
+                             "big-tag.mp3", "cut-frame.mp3", "folder.mp3", "missing.mp3"}) {
+        SCOPED_TRACE(none);
+        EXPECT_FALSE(media::ffmpegLameTagAt(fixture(none)));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -827,8 +971,15 @@ TEST_F(Pictures, ShowInTheGivenWindow)
     const int before = topLevelWindows();
 
     GstMediaDevice device{{kFakeOutput}};
-    device.setDisplayWindow(static_cast<std::uintptr_t>(root));
+    int asked = 0;
+    device.setDisplayWindow([&] {
+        ++asked;
+        return static_cast<std::uintptr_t>(root);
+    });
+    device.openFile(fixture("tone.wav"));
+    EXPECT_EQ(asked, 0) << "sound alone asked for the window";
     playTheClipFor(device, 800);
+    EXPECT_EQ(asked, 1);
     EXPECT_GT(screenSaturation(), 0.5) << "the test pattern is not on the screen";
     EXPECT_EQ(topLevelWindows(), before);
 }

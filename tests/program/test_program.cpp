@@ -395,6 +395,18 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Waits until the started player owns its name on the session bus.
+    static bool servesTheBus(const QProcess& started)
+    {
+        return testsupport::waitFor(
+            [&] {
+                const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
+                    QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
+                return owner.isValid() && qint64(owner.value()) == started.processId();
+            },
+            15000);
+    }
+
     InstalledPlayer player;
     QProcess first;
 };
@@ -570,6 +582,27 @@ TEST_F(RunningPlayer, WithoutASessionBusItStillStartsAndSaysNothingAboutIt)
     EXPECT_TRUE(playingUrl().isEmpty()) << "nothing of it on the session bus";
 }
 
+// A second start that names a song hands it over and opens none of its own: GStreamer may start in it while
+// it asks the bus, but makes no pipeline, so nothing of it reaches the sound server.
+TEST_F(RunningPlayer, ASecondStartHandsItsSongOverAndOpensNothingItself)
+{
+    player.start(first, {});
+    ASSERT_TRUE(servesTheBus(first));
+    const QString log = player.file(QStringLiteral("second-start.log"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GST_DEBUG"), QStringLiteral("GST_STATES:4"));
+    environment.insert(QStringLiteral("GST_DEBUG_FILE"), log);
+    environment.insert(QStringLiteral("GST_DEBUG_NO_COLOR"), QStringLiteral("1"));
+    QProcess second;
+    player.start(second, {QStringLiteral("a.mp3")}, environment);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("a.mp3"); }, 10000)) << "not handed over";
+    QFile states(log);
+    if (states.open(QIODevice::ReadOnly))  // no file: GStreamer did not even start
+        EXPECT_FALSE(states.readAll().contains("playbin")) << "the second start opened the song too";
+}
+
 // A song named to play at once starts GStreamer while the window is made; a start with nothing to play
 // never maps it. Both are asked once the player serves the bus, long after a start-up thread would have
 // loaded the media module.
@@ -588,13 +621,7 @@ TEST_F(RunningPlayer, OnlyAStartWithSomethingToPlayLoadsGStreamer)
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QProcess started;
         player.start(started, c.arguments);
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] {
-                const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(
-                    QStringLiteral("org.mpris.MediaPlayer2.vivarido"));
-                return owner.isValid() && qint64(owner.value()) == started.processId();
-            },
-            15000));
+        ASSERT_TRUE(servesTheBus(started));
         if (c.loads)
             EXPECT_TRUE(testsupport::waitFor([&] { return playingUrl() == url("a.mp3"); }, 15000));
         QFile maps(QStringLiteral("/proc/%1/maps").arg(started.processId()));

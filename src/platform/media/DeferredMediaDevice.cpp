@@ -12,10 +12,20 @@ void DeferredMediaDevice::close()
         device_->close();
 }
 
+void DeferredMediaDevice::setDisplayWindow(DisplayWindow window)
+{
+    displayWindow_ = window;
+    if (device_)
+        device_->setDisplayWindow(std::move(window));
+}
+
 MediaDevice& DeferredMediaDevice::device()
 {
-    if (!device_)
+    if (!device_) {
         device_ = make_();
+        if (displayWindow_)
+            device_->setDisplayWindow(displayWindow_);
+    }
     return *device_;
 }
 

@@ -11,8 +11,8 @@ namespace media {
 // Stands for the device that `make` returns, and calls `make` only when something is asked of it that
 // needs the device: the program starts without loading the media framework, and a user who never plays
 // anything never pays for it. Until then nothing is open, the mode is NotReady and closing does nothing,
-// exactly as the device would answer. A `make` that throws (MediaDeviceError) fails that call; the next
-// call tries again.
+// exactly as the device would answer; the display window is kept for the device. A `make` that throws
+// (MediaDeviceError) fails that call; the next call tries again.
 class DeferredMediaDevice final : public MediaDevice {
 public:
     using Maker = std::function<std::unique_ptr<MediaDevice>()>;
@@ -41,13 +41,14 @@ public:
     bool canEject() override { return device().canEject(); }
     void eject() override { device().eject(); }
 
-    void setDisplayWindow(std::uintptr_t windowId) override { device().setDisplayWindow(windowId); }
+    void setDisplayWindow(DisplayWindow window) override;
 
 private:
     MediaDevice& device();
 
     Maker make_;
     std::unique_ptr<MediaDevice> device_;
+    DisplayWindow displayWindow_;
 };
 
 }  // namespace media

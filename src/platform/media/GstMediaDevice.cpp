@@ -1,6 +1,8 @@
 // The real media device: local files and audio CDs played through GStreamer's playbin.
 #include "platform/media/GstMediaDevice.h"
 
+#include "platform/media/LameTag.h"
+
 #include <cdio/cdio.h>
 #include <gst/audio/gstaudiocdsrc.h>
 #include <gst/gst.h>
@@ -160,6 +162,60 @@ void limitSynthesizerThreads(GstElement*, GstElement* element, gpointer)
         omp_set_num_threads(1);
 }
 
+// ffmpeg's MP3s carry LAME's gapless fields (the encoder's delay and padding) in a tag under ffmpeg's own name,
+// which GStreamer's parser does not read: it then plays the 25 ms of silence that the encoder put before the
+// music, and some after it. The source therefore hands on the tag's first bytes under LAME's name, and the
+// parser leaves the silence out as it does for a file of LAME's own. It runs on the thread that reads the file,
+// and touches nothing but the bytes read.
+GstPadProbeReturn renameLameTag(GstPad*, GstPadProbeInfo* info, gpointer tagAt)
+{
+    if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) == 0 || GST_PAD_PROBE_INFO_BUFFER(info) == nullptr)
+        return GST_PAD_PROBE_OK;
+    const std::uint64_t at = *static_cast<const std::uint64_t*>(tagAt);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const guint64 offset = GST_BUFFER_OFFSET(buffer);
+    const gsize size = gst_buffer_get_size(buffer);
+    if (offset == GST_BUFFER_OFFSET_NONE || offset >= at + kLameTagNameSize || offset + size <= at)
+        return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    // A read may end within the name; each byte is renamed where it comes, and only while it is ffmpeg's.
+    for (std::uint64_t i = 0; i < kLameTagNameSize; ++i) {
+        if (at + i < offset || at + i >= offset + size)
+            continue;
+        char byte = 0;
+        gst_buffer_extract(buffer, at + i - offset, &byte, 1);
+        if (byte == "Lavc"[i] || byte == "Lavf"[i])
+            gst_buffer_fill(buffer, at + i - offset, &kLameTagName[i], 1);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void freeTagPlace(gpointer tagAt)
+{
+    delete static_cast<std::uint64_t*>(tagAt);
+}
+
+// Runs as playbin makes the file's source, on the thread that opens the medium, and again if the medium
+// starts afresh.
+void renameLameTagOfSource(GstElement*, GstElement* source, gpointer tagAt)
+{
+    GstPad* pad = gst_element_get_static_pad(source, "src");
+    if (pad == nullptr)
+        return;
+    // The parser may read the file in either mode, and reads its start again after a seek there.
+    gst_pad_add_probe(pad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH |
+                                                   GST_PAD_PROBE_TYPE_PULL),
+                      renameLameTag, new std::uint64_t(*static_cast<const std::uint64_t*>(tagAt)), freeTagPlace);
+    gst_object_unref(pad);
+}
+
+void closeTagPlace(gpointer tagAt, GClosure*)
+{
+    freeTagPlace(tagAt);
+}
+
 std::string fileError(const std::string& fileName, const char* what)
 {
     return "Cannot open \"" + fileName + "\": " + what;
@@ -293,12 +349,17 @@ void GstMediaDevice::openAhead(const std::string& fileName, GstMediaDeviceOption
         initGstreamer();
         // The file as it is before it is read: a change while it opens is a change.
         const FileIdentity file = identityOf(checkedFile(fileName), opener.options_.audioSink);
-        opener.openUri(fileUri(fileName), false);
+        opener.openUri(fileUri(fileName), false, ffmpegLameTagAt(fileName));
         medium = MediumAhead{std::exchange(opener.pipeline_, nullptr), std::exchange(opener.bus_, nullptr), file};
     } catch (const MediaDeviceError&) {
         // The open that the player makes itself says why.
     }
     ahead().finishOpening(medium);
+}
+
+void GstMediaDevice::startGStreamer()
+{
+    initGstreamer();
 }
 
 GstMediaDevice::GstMediaDevice(GstMediaDeviceOptions options) : options_(std::move(options))
@@ -332,7 +393,7 @@ void GstMediaDevice::openFile(const std::string& fileName)
         }
         releaseMedium(*medium);
     }
-    openUri(fileUri(fileName), false);
+    openUri(fileUri(fileName), false, ffmpegLameTagAt(fileName));
 }
 
 void GstMediaDevice::openCD()
@@ -354,7 +415,7 @@ void GstMediaDevice::openCD()
     openUri(std::string("cdda://") + device.get() + "#1", true);
 }
 
-void GstMediaDevice::openUri(const std::string& uri, bool isCD)
+void GstMediaDevice::openUri(const std::string& uri, bool isCD, std::optional<std::uint64_t> ffmpegLameTag)
 {
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (pipeline_ == nullptr)
@@ -362,6 +423,9 @@ void GstMediaDevice::openUri(const std::string& uri, bool isCD)
     gst_object_ref_sink(pipeline_);
     bus_ = gst_element_get_bus(pipeline_);
     g_signal_connect(pipeline_, "element-setup", G_CALLBACK(limitSynthesizerThreads), nullptr);
+    if (ffmpegLameTag)
+        g_signal_connect_data(pipeline_, "source-setup", G_CALLBACK(renameLameTagOfSource),
+                              new std::uint64_t(*ffmpegLameTag), closeTagPlace, static_cast<GConnectFlags>(0));
     isCD_ = isCD;
 
     GError* error = nullptr;
@@ -386,7 +450,9 @@ void GstMediaDevice::finishOpen()
     g_object_get(pipeline_, "n-audio", &audioStreams, "n-video", &videoStreams, nullptr);
     if (audioStreams == 0 && videoStreams == 0)
         failOpen("The medium holds neither sound nor pictures.");
-    if (videoStreams > 0 && windowId_ != 0)
+    // Asked for only now: sound alone needs no window.
+    windowId_ = videoStreams > 0 && displayWindow_ ? displayWindow_() : 0;
+    if (windowId_ != 0)
         showPicturesInWindow();
     if (isCD_)
         prepareCD();
@@ -583,9 +649,9 @@ GstElement* GstMediaDevice::makeDiscardingVideoSink()
     return sink;
 }
 
-void GstMediaDevice::setDisplayWindow(std::uintptr_t windowId)
+void GstMediaDevice::setDisplayWindow(DisplayWindow window)
 {
-    windowId_ = windowId;
+    displayWindow_ = std::move(window);
 }
 
 std::string GstMediaDevice::workingVideoSinkFactory()

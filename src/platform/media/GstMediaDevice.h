@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     // else lets it go. Only the first call counts. A file that cannot be opened leaves nothing, and the open
     // that follows says why. Meant for a start-up thread while the program makes its window.
     static void openAhead(const std::string& fileName, GstMediaDeviceOptions options = {});
+    // Starts GStreamer in this process, once: what every open does first. Throws MediaDeviceError when it
+    // cannot start.
+    static void startGStreamer();
     ~GstMediaDevice() override;
     GstMediaDevice(const GstMediaDevice&) = delete;
     GstMediaDevice& operator=(const GstMediaDevice&) = delete;
@@ -63,14 +67,15 @@ public:
     bool canEject() override;
     void eject() override;
 
-    void setDisplayWindow(std::uintptr_t windowId) override;
+    void setDisplayWindow(DisplayWindow window) override;
 
     // Whether the open medium is the one opened ahead.
     bool tookMediumAhead() const { return tookMediumAhead_; }
 
 private:
-    // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure.
-    void openUri(const std::string& uri, bool isCD);
+    // Builds playbin for the URI and waits (bounded) until it rests at the start; throws on failure. A file
+    // whose LAME tag ffmpeg wrote gives the tag's place, so that its encoder's silence is left out.
+    void openUri(const std::string& uri, bool isCD, std::optional<std::uint64_t> ffmpegLameTag = std::nullopt);
     // What follows the preroll: the streams checked, pictures, the disc's layout, the synthesizer.
     void finishOpen();
     void preroll();
@@ -100,7 +105,8 @@ private:
     std::int64_t queriedPositionMs() const;  // -1 when unknown
 
     GstMediaDeviceOptions options_;
-    std::uintptr_t windowId_ = 0;
+    DisplayWindow displayWindow_;
+    std::uintptr_t windowId_ = 0;  // where the open medium's pictures go; 0 for nowhere
     std::string videoSinkFactory_;  // empty: pictures go nowhere
 
     GstElement* pipeline_ = nullptr;

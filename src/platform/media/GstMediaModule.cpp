@@ -96,18 +96,32 @@ GstWarmUp::GstWarmUp(const std::string& executable, const std::string& song)
         return;
     std::promise<void> done;
     done_ = done.get_future();
-    thread_ = std::thread([modulePath = gstModulePath(executable), song, done = std::move(done)]() mutable {
+    thread_ = std::thread([modulePath = gstModulePath(executable), song, open = open_.get_future(),
+                           done = std::move(done)]() mutable {
         try {
-            if (auto entry = reinterpret_cast<GstOpenAheadEntry>(::dlsym(openGstModule(modulePath), kGstOpenAheadEntry)))
-                entry(song);
+            void* module = openGstModule(modulePath);
+            const auto start = reinterpret_cast<GstStartEntry>(::dlsym(module, kGstStartEntry));
+            const auto openAhead = reinterpret_cast<GstOpenAheadEntry>(::dlsym(module, kGstOpenAheadEntry));
+            if (start && openAhead) {
+                start();
+                if (open.get())
+                    openAhead(song);
+            }
         } catch (const MediaDeviceError&) {
         }
         done.set_value();
     });
 }
 
+void GstWarmUp::letOpen(bool open)
+{
+    if (!std::exchange(answered_, true))
+        open_.set_value(open);
+}
+
 GstWarmUp::~GstWarmUp()
 {
+    letOpen(false);
     if (!thread_.joinable())
         return;
     if (done_.wait_for(std::chrono::seconds(10)) == std::future_status::ready)

@@ -17,7 +17,10 @@ namespace media {
 inline constexpr const char* kGstModuleFile = "vivarido-gstreamer.so";
 inline constexpr const char* kGstModuleEntry = "vivarido_make_gst_media_device";
 using GstModuleEntry = MediaDevice* (*)(const GstMediaDeviceOptions& options);
-// And the one that opens a file ahead (GstMediaDevice::openAhead).
+// The one that starts GStreamer (GstMediaDevice::startGStreamer), and the one that opens a file ahead
+// (GstMediaDevice::openAhead).
+inline constexpr const char* kGstStartEntry = "vivarido_start_gst";
+using GstStartEntry = void (*)();
 inline constexpr const char* kGstOpenAheadEntry = "vivarido_open_gst_medium_ahead";
 using GstOpenAheadEntry = void (*)(const std::string& fileName);
 
@@ -58,9 +61,15 @@ private:
 // module and GStreamer load, and the song rests at its start until the player's own open takes it
 // (GstMediaDevice::openAhead). With no song nothing is loaded, so a start with nothing to play maps none
 // of GStreamer. Quiet about failures: the player's own open of the song says why.
+//
+// A start that turns out to hand its song to a player already running opens nothing: once GStreamer has
+// started, the thread waits to be told whether this start plays the song (letOpen). Told nothing, it opens
+// nothing.
 class GstWarmUp {
 public:
     GstWarmUp(const std::string& executable, const std::string& song);
+    // Whether this start plays the song itself; only the first answer counts.
+    void letOpen(bool open);
     // Waits for the thread, though not for one that hangs (a song on a dead network mount): the program
     // ends all the same.
     ~GstWarmUp();
@@ -69,6 +78,8 @@ public:
 
 private:
     std::thread thread_;
+    std::promise<bool> open_;
+    bool answered_ = false;
     std::future<void> done_;
 };
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -77,8 +78,11 @@ public:
     virtual bool canEject() = 0;  // an audio CD in a drive with a door
     virtual void eject() = 0;
 
-    // The native window in which a medium with pictures shows them; 0 for none.
-    virtual void setDisplayWindow(std::uintptr_t windowId) = 0;
+    // The native window in which a medium with pictures shows them, asked for only when one opens that has
+    // pictures (on the thread that opens it): a window that costs its maker something is made only then.
+    // None, or a window of 0: the pictures go nowhere.
+    using DisplayWindow = std::function<std::uintptr_t()>;
+    virtual void setDisplayWindow(DisplayWindow window) = 0;
 };
 
 }  // namespace media

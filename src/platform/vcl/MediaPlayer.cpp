@@ -98,6 +98,12 @@ private:
 TMediaPlayer::TMediaPlayer(std::unique_ptr<media::MediaDevice> device, QWidget* parent)
     : QWidget(parent), device_(std::move(device))
 {
+    // A medium with pictures shows them in the control itself, where a native window exists. The window is
+    // made only when such a medium asks for it: making it costs the start a few milliseconds, and turns the
+    // controls beside it into native windows too.
+    device_->setDisplayWindow([this]() -> std::uintptr_t {
+        return QGuiApplication::platformName() == QLatin1String("xcb") ? static_cast<std::uintptr_t>(winId()) : 0;
+    });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -156,10 +162,6 @@ void TMediaPlayer::Open()
     device_->close();
     onDevice(
         [this] {
-            // A medium with pictures shows them in the control itself, where a native window exists. Handing
-            // the window over may be what first loads the media framework, which can fail like any opening.
-            if (QGuiApplication::platformName() == QLatin1String("xcb"))
-                device_->setDisplayWindow(static_cast<std::uintptr_t>(winId()));
             if (deviceType_ == dtCDAudio)
                 device_->openCD();
             else
