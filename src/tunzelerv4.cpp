@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     // gets ready: the font configuration, which the first text measured needs, and the default mixer, which the
     // main window opens. On a machine with two cores this brings the window up sooner.
     std::jthread fontConfiguration(vcl::loadFontConfiguration);
+    vcl::tellQtMessagesOnStandardError();
     std::optional<vcl::DisplayRequired> displayRequired(std::in_place);
     // Qt is given none of the command line's arguments: every one of them is the player's, so Qt's own options
     // cannot take a name. It is given only the platform the player asks for, where it asks for one.

@@ -1,6 +1,7 @@
 // Lines on standard error: whatever a name holds, it reaches the terminal as plain characters on one line.
 #include "platform/vcl/StandardError.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -80,6 +81,21 @@ TEST(StandardError, ALineIsWrittenPrintableAndShortWithOneLineEnd)
     EXPECT_TRUE(written.ends_with("zzz\n"));
     EXPECT_EQ(written.find('\n'), written.size() - 1);
     EXPECT_EQ(QString::fromStdString(written).size(), qsizetype(vcl::kLongestErrorLine + 1));
+}
+
+// Qt's warnings may quote a name from outside; they keep Qt's form and become plain characters too.
+TEST(StandardError, QtsOwnMessagesAreWrittenPrintable)
+{
+    static const QLoggingCategory category("vivarido.test");
+    const QtMessageHandler earlier = qInstallMessageHandler(nullptr);
+    vcl::tellQtMessagesOnStandardError();
+    ::testing::internal::CaptureStderr();
+    qWarning("no such bus name: %s", "a\x1B]0;title\x07" "b\nc");
+    qCWarning(category, "%s", "\x1B[2J");
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(earlier);
+
+    EXPECT_EQ(written, "no such bus name: a\\x1B]0;title\\x07b\\x0Ac\nvivarido.test: \\x1B[2J\n");
 }
 
 }  // namespace

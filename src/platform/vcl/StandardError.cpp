@@ -1,6 +1,9 @@
 // Lines on standard error that stay lines on a terminal.
 #include "platform/vcl/StandardError.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,6 +160,13 @@ void tellStandardError(std::string_view line)
             return;
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+void tellQtMessagesOnStandardError()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        tellStandardError(qFormatLogMessage(type, context, message).toStdString());
+    });
 }
 
 }  // namespace vcl

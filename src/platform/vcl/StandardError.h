@@ -27,4 +27,8 @@ inline std::string shownName(std::string_view name)
 // never mix.
 void tellStandardError(std::string_view line);
 
+// Qt's own warnings take the same way from here on: they can quote what came from outside (an address, a
+// name on the bus), and are formatted as Qt formats them (QT_MESSAGE_PATTERN still holds).
+void tellQtMessagesOnStandardError();
+
 }  // namespace vcl
