@@ -3,7 +3,6 @@
 #include "desktop/PlaylistIntake.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/StandardError.h"
 #include "platform/vcl/TextFile.h"
 #include "player/PlaylistFile.h"
 #include "player/Unit1.h"
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -36,8 +34,7 @@ void readPlaylist(const std::string& file, Reading&& reading)
         try {
             reading();
         } catch (const vcl::EFileError& error) {
-            if (error.ErrorCode() != 0)
-                vcl::tellStandardError("vivarido: " + vcl::shownName(file) + ": " + std::strerror(error.ErrorCode()));
+            player::tellWhyUnread(file, error);
             throw;
         }
     });

@@ -5,6 +5,8 @@
 #include "platform/vcl/StandardError.h"
 #include "platform/vcl/TextFile.h"
 
+#include <cstring>
+
 namespace player {
 
 std::optional<std::string> entryProblem(std::string_view name)
@@ -68,6 +70,12 @@ std::vector<std::string> readPlaylistFile(const std::string& path)
     if (const auto problem = linesReadProblem(read))
         vcl::tellStandardError("vivarido: " + vcl::shownName(path) + ": " + *problem);
     return entries;
+}
+
+void tellWhyUnread(const std::string& path, const vcl::EFileError& error)
+{
+    if (error.ErrorCode() != 0)
+        vcl::tellStandardError("vivarido: " + vcl::shownName(path) + ": " + std::strerror(error.ErrorCode()));
 }
 
 }  // namespace player

@@ -2,6 +2,8 @@
 // which files are playlist files, and the one reading of playlist files' lines, ours and other players'.
 #pragma once
 
+#include "platform/vcl/TextFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,5 +51,9 @@ LinesRead readPlaylistLines(const std::string& path, PlaylistFormat format, cons
 // Our playlist file's entries, one a line ("Cannot open file <path>", "Stream read error" when it cannot be
 // read). Lines too long to be entries are told in one line on standard error.
 std::vector<std::string> readPlaylistFile(const std::string& path);
+
+// Why our playlist file could not be read, on standard error ("vivarido: <path>: Input/output error"), when
+// the system gave a reason: the reports of its readers name none.
+void tellWhyUnread(const std::string& path, const vcl::EFileError& error);
 
 }  // namespace player

@@ -716,7 +716,11 @@ void TForm1::loadRememberedPlaylist()
         return;
     try {
         ListBox1->Items().assign(player::readPlaylistFile(path));
-    } catch (const vcl::Exception&) {
+    } catch (const vcl::Exception& error) {
+        // No box, as always; a reason the system gave is worth a line to whoever looks. Nothing of a file
+        // that failed part way is kept: a save at Quit would write that part over the whole.
+        if (const auto* unread = dynamic_cast<const vcl::EFileError*>(&error))
+            player::tellWhyUnread(path, *unread);
         Panel1->show();
         return;
     }

@@ -2,6 +2,8 @@
 // one list of names, with what is left out reported on standard error.
 #include "desktop/FileList.h"
 #include "desktop/PlaylistImport.h"
+#include "support/FailingMount.h"
+#include "support/Isolated.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -247,6 +249,33 @@ TEST_F(ImportedPlaylist, OneThatGivesNoFileOrCannotBeReadIsAProblemOfItsOwn)
                                      "memory.m3u: Input/output error"}));
     EXPECT_EQ(errors, "vivarido: gone.m3u8: " + at("missing.flac") + ": No such file or directory\n"
                       "vivarido: long.m3u: 1 line longer than 4095 characters skipped\n");
+}
+
+// A playlist on a disk that fails, or a share that goes away, part way through: the entries read before the
+// failure are kept, the line it broke off in is not, and the failure is the playlist's one problem.
+TEST_F(ImportedPlaylist, OneThatFailsPartWayKeepsWhatWasReadBefore)
+{
+    if (isolated::rerunWithPrivateMounts(std::chrono::seconds(60)))
+        return;
+    const std::string song = at("album/01 one.flac");
+    std::string text = "#EXTM3U\n";
+    while (text.size() < (1 << 20))
+        text += song + "\n";
+    // Past a whole piece of reading, in the middle of a line.
+    const std::size_t readable = 100'000;
+    ASSERT_NE((readable - 8) % (song.size() + 1), 0u);
+    std::filesystem::create_directory(at("share"));
+    const FailingMount share(at("share"), "part.m3u", text, readable);
+    if (!share.mounted())
+        GTEST_SKIP() << "this machine lets no test mount a file system in user space: " << share.failure();
+
+    const auto [files, errors] = list({"share/part.m3u", "album/02 two.ogg"});
+
+    EXPECT_EQ(files.files.size(), (readable - 8) / (song.size() + 1) + 1);
+    EXPECT_EQ(std::count(files.files.begin(), files.files.end(), song), files.files.size() - 1);
+    EXPECT_EQ(files.files.back(), at("album/02 two.ogg"));
+    EXPECT_EQ(files.problems, Names{"share/part.m3u: Input/output error"});
+    EXPECT_EQ(errors, "");
 }
 
 // Names and lines reach the terminal as plain characters: an entry that would set the terminal's title or

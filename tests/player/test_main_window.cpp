@@ -6,6 +6,8 @@
 #include "player/FileBytes.h"
 #include "player/MainWindowFixture.h"
 #include "player/PlayerRun.h"
+#include "support/FailingMount.h"
+#include "support/Isolated.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <gmock/gmock.h>
 
 #include <cmath>
 #include <fstream>
@@ -351,6 +354,31 @@ TEST_F(MainWindowTest, ARememberedFileThatCannotBeReadAfterYesLeavesThePanel)
     EXPECT_TRUE(entries().empty());
     EXPECT_TRUE(ui(form).Label3->text().isEmpty());
     EXPECT_TRUE(ui(form).Panel1->isVisibleTo(&form));
+}
+
+// A remembered file on a disk that fails part way through is not loaded at all: a save at Quit would write
+// the part that was read over the whole list. The system's reason is told on standard error, no box.
+TEST_F(MainWindowTest, ARememberedFileThatFailsPartWayIsNotLoaded)
+{
+    if (isolated::rerunWithPrivateMounts())
+        return;
+    std::string text;
+    for (int i = 0; text.size() < 200'000; ++i)
+        text += "/m/song " + std::to_string(i) + ".mp3\r\n";
+    const FailingMount disk(dir.path().toStdString(), "tunzel.msl", text, 100'000);
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine lets no test mount a file system in user space: " << disk.failure();
+    dialogs.answer(true);
+
+    ::testing::internal::CaptureStderr();
+    TForm1& form = create();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(dialogs.texts(), Texts{kLoadQuestion});
+    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(ui(form).Label3->text().isEmpty());
+    EXPECT_TRUE(ui(form).Panel1->isVisibleTo(&form));
+    EXPECT_THAT(errors, ::testing::HasSubstr("vivarido: " + playlistPath() + ": Input/output error\n"));
 }
 
 TEST_F(MainWindowTest, AFolderInPlaceOfTheRememberedFileIsNotOffered)
