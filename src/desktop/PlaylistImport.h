@@ -21,8 +21,8 @@ struct ImportedEntries {
 };
 
 // The entries of the M3U or PLS file at `path` (absolute), by its kind. It is read as it comes, by the
-// playlist's line rules (player/PlaylistFile); UTF-16 by its byte-order mark. Touches nothing but the file,
-// so any thread may call it.
+// playlist's line rules (player/PlaylistFile); UTF-16 by its byte-order mark, or by its first two
+// characters where it has none. Touches nothing but the file, so any thread may call it.
 ImportedEntries importPlaylist(const std::string& path);
 
 }  // namespace desktop

@@ -124,7 +124,8 @@ void PlaylistIntake::serve(TForm1& form)
 void PlaylistIntake::take(std::vector<std::string> names, std::string workingFolder, Taking taking, Done done)
 {
     if (taking.fromAnotherProgram && requests_.size() >= kMostWaitingFromOthers) {
-        Taken refused{.refused = true};
+        Taken refused;
+        refused.refused = true;
         refused.problems.push_back("too many files from other programs are waiting to be read; these are refused");
         reportProblems(refused.problems);
         if (done)

@@ -40,9 +40,9 @@ protected:
     QTemporaryDir dir;
 };
 
-std::string utf16(std::u16string_view text, bool littleEndian)
+std::string utf16(std::u16string_view text, bool littleEndian, bool marked = true)
 {
-    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    std::string bytes = !marked ? "" : littleEndian ? "\xFF\xFE" : "\xFE\xFF";
     for (const char16_t unit : text) {
         const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
         bytes += littleEndian ? std::string{low, high} : std::string{high, low};
@@ -66,6 +66,10 @@ TEST_F(Import, M3uNamesFilesRelativeToThePlaylistByThePlaylistsLineRules)
         {"UTF-16, little end first", utf16(u"#EXTM3U\r\ncaf\u00E9.mp3\r\n/abs/\U0001F3B5.ogg\r\n", true),
          {"/m/caf\xC3\xA9.mp3", "/abs/\xF0\x9F\x8E\xB5.ogg"}, {}},
         {"UTF-16, big end first", utf16(u"#EXTM3U\ncaf\u00E9.mp3\n", false), {"/m/caf\xC3\xA9.mp3"}, {}},
+        {"UTF-16 without a mark, little end first", utf16(u"#EXTM3U\r\ncaf\u00E9.mp3\r\n", true, false),
+         {"/m/caf\xC3\xA9.mp3"}, {}},
+        {"UTF-16 without a mark, big end first", utf16(u"a.mp3\n", false, false), {"/m/a.mp3"}, {}},
+        {"a byte beside NULs is no UTF-16", "\xE9\0a\0.mp3"s, {"/m/\xE9"}, {}},
         {"file addresses", "file:///music/a%20b.flac\nfile://localhost/music/caf%E9.ogg\n",
          {"/music/a b.flac", "/music/caf\xE9.ogg"}, {}},
         {"names kept as bytes", "caf\xE9 #1.mp3\n", {"/m/caf\xE9 #1.mp3"}, {}},

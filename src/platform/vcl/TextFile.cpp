@@ -182,10 +182,10 @@ bool reserve(int fd, off_t from, off_t to)
         return true;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    constexpr off_t kPiece = 64 * 1024;
-    const std::string zeros(static_cast<std::size_t>(std::min(to - from, kPiece)), '\0');
+    constexpr off_t piece = static_cast<off_t>(kPiece);
+    const std::string zeros(static_cast<std::size_t>(std::min(to - from, piece)), '\0');
     for (off_t at = from; at < to;) {
-        const off_t length = std::min(to - at, kPiece);
+        const off_t length = std::min(to - at, piece);
         if (!writeAllAt(fd, std::string_view(zeros.data(), static_cast<std::size_t>(length)), at))
             return false;
         at += length;
@@ -245,6 +245,20 @@ void syncFolder(const std::string& target)
     const Descriptor folder{::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd >= 0)
         ::fsync(folder.fd);
+}
+
+// UTF-16 written without a byte-order mark, as some programs write it: its first two characters plain ASCII,
+// each beside a zero byte. No text of bytes starts so, since a NUL ends a text.
+std::optional<QStringConverter::Encoding> utf16WithoutMark(std::string_view bytes)
+{
+    if (bytes.size() < 4)
+        return std::nullopt;
+    const auto ascii = [&](std::size_t i) { return bytes[i] > 0 && bytes[i] < 0x7F; };
+    if (ascii(0) && bytes[1] == 0 && ascii(2) && bytes[3] == 0)
+        return QStringConverter::Utf16LE;
+    if (bytes[0] == 0 && ascii(1) && bytes[2] == 0 && ascii(3))
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -343,9 +357,9 @@ TextFileReader::~TextFileReader()
 
 std::string_view TextFileReader::read()
 {
-    // The first piece holds the byte-order mark whole, unless the file is shorter.
+    // The first piece holds the byte-order mark whole, or two UTF-16 characters, unless the file is shorter.
     std::size_t got = 0;
-    const std::size_t wanted = bytesRead_ == 0 && encoding_ == TextEncoding::ByByteOrderMark ? 3 : 1;
+    const std::size_t wanted = bytesRead_ == 0 && encoding_ == TextEncoding::ByByteOrderMark ? 4 : 1;
     while (!ended_ && got < wanted) {
         const ssize_t piece = ::read(fd_, buffer_.data() + got, buffer_.size() - got);
         if (piece < 0 && errno == EINTR)
@@ -370,6 +384,8 @@ std::string_view TextFileReader::read()
             decoder_ = std::make_unique<Decoder>(
                 Decoder{QStringDecoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)});
             bytes.remove_prefix(2);
+        } else if (const auto order = utf16WithoutMark(bytes)) {
+            decoder_ = std::make_unique<Decoder>(Decoder{QStringDecoder(*order)});
         }
     }
     if (!decoder_)

@@ -50,7 +50,8 @@ public:
 };
 
 // How a text file's bytes are its characters: as they are, or as a byte-order mark at its start says (UTF-16
-// in either order, given on as UTF-8; UTF-8, whose mark is dropped; without a mark, as they are).
+// in either order, given on as UTF-8; UTF-8, whose mark is dropped; without a mark, as they are, unless its
+// first two characters are plain ASCII in UTF-16 of either order, which it is then read as).
 enum class TextEncoding { Bytes, ByByteOrderMark };
 
 // A file read in pieces of bounded size, so that any file costs no more memory than a piece.
