@@ -1,10 +1,10 @@
 // The drive selector, folder list, file list and filter, wired together as the chooser wires them.
-#include "support/Isolated.h"
-#include "chooser/DeadMount.h"
 #include "chooser/FolderTree.h"
 #include "fakes/ScriptedDialogs.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FileControls.h"
+#include "support/FuseMounts.h"
+#include "support/Isolated.h"
 
 #include <QDialog>
 #include <QPushButton>

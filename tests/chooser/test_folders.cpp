@@ -1,9 +1,9 @@
 // Folder reading, masks, name order and the drive list, below the widgets.
-#include "support/Isolated.h"
-#include "chooser/DeadMount.h"
 #include "chooser/FolderTree.h"
 #include "platform/vcl/Drives.h"
 #include "platform/vcl/Folders.h"
+#include "support/FuseMounts.h"
+#include "support/Isolated.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Files and folders dropped on the main window, as a file manager drops them.
 #include "desktop/DropTarget.h"
 #include "desktop/PlaylistIntake.h"
-#include "chooser/DeadMount.h"
 #include "player/MainWindowFixture.h"
+#include "support/FuseMounts.h"
 #include "support/Isolated.h"
 #include "support/Wait.h"
 

@@ -2,7 +2,7 @@
 // one list of names, with what is left out reported on standard error.
 #include "desktop/FileList.h"
 #include "desktop/PlaylistImport.h"
-#include "support/FailingMount.h"
+#include "support/FuseMounts.h"
 #include "support/Isolated.h"
 
 #include <QString>

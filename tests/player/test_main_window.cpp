@@ -6,7 +6,7 @@
 #include "player/FileBytes.h"
 #include "player/MainWindowFixture.h"
 #include "player/PlayerRun.h"
-#include "support/FailingMount.h"
+#include "support/FuseMounts.h"
 #include "support/Isolated.h"
 
 #include <QAction>

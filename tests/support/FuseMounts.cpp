@@ -1,6 +1,7 @@
-// The kernel's side of the file system protocol, as little of it as a file that is looked up, opened and read
-// needs: every other request is answered "not implemented", which the kernel takes in its stride.
-#include "support/FailingMount.h"
+// Mounts in user space, and the kernel's side of their protocol, as little of it as a file that is looked up,
+// opened and read needs: every other request is answered "not implemented", which the kernel takes in its
+// stride.
+#include "support/FuseMounts.h"
 
 #include <linux/fuse.h>
 
@@ -24,43 +25,53 @@ constexpr std::uint32_t kLargestWrite = 1 << 16;
 
 }  // namespace
 
-FailingMount::FailingMount(std::string folder, std::string name, std::string text, std::size_t readableBytes)
-    : folder_(std::move(folder)), name_(std::move(name)), text_(std::move(text)), readableBytes_(readableBytes)
+FuseMount::FuseMount(std::string folder, const char* source) : folder_(std::move(folder))
 {
     connection_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    stop_ = ::eventfd(0, EFD_CLOEXEC);
-    if (connection_ < 0 || stop_ < 0) {
+    if (connection_ < 0) {
         failure_ = std::string("cannot open /dev/fuse: ") + std::strerror(errno);
         return;
     }
     const std::string options = "fd=" + std::to_string(connection_) + ",rootmode=40000,user_id="
         + std::to_string(::getuid()) + ",group_id=" + std::to_string(::getgid());
-    if (::mount("vivarido-failing", folder_.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    if (::mount(source, folder_.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
         failure_ = "cannot mount at " + folder_ + ": " + std::strerror(errno);
         return;
     }
     mounted_ = true;
-    server_ = std::thread([this] { serve(); });
+}
+
+FuseMount::~FuseMount()
+{
+    if (connection_ >= 0)
+        ::close(connection_);
+    if (mounted_)
+        ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+FailingMount::FailingMount(std::string folder, std::string name, std::string text, std::size_t readableBytes)
+    : FuseMount(std::move(folder), "vivarido-failing"), name_(std::move(name)), text_(std::move(text)),
+      readableBytes_(readableBytes), stop_(::eventfd(0, EFD_CLOEXEC))
+{
+    if (mounted() && stop_ >= 0)
+        server_ = std::thread([this] { serve(); });
 }
 
 FailingMount::~FailingMount()
 {
-    if (mounted_)
-        ::umount2(folder_.c_str(), MNT_DETACH);
     if (server_.joinable()) {
         const std::uint64_t one = 1;
         (void)!::write(stop_, &one, sizeof one);
         server_.join();
     }
-    for (const int fd : {connection_, stop_})
-        if (fd >= 0)
-            ::close(fd);
+    if (stop_ >= 0)
+        ::close(stop_);
 }
 
 void FailingMount::serve()
 {
     for (;;) {
-        pollfd waits[] = {{connection_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        pollfd waits[] = {{connection(), POLLIN, 0}, {stop_, POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -74,7 +85,7 @@ void FailingMount::serve()
 bool FailingMount::answerNext()
 {
     std::vector<char> request(kLargestWrite + 4096);
-    const ssize_t size = ::read(connection_, request.data(), request.size());
+    const ssize_t size = ::read(connection(), request.data(), request.size());
     if (size < 0)
         return errno == EINTR || errno == ENOENT || errno == EAGAIN;  // ENOENT: a request taken back
     if (static_cast<std::size_t>(size) < sizeof(fuse_in_header))
@@ -166,5 +177,5 @@ bool FailingMount::answerNext()
         reply.resize(sizeof(fuse_out_header));
     const fuse_out_header out{static_cast<std::uint32_t>(reply.size()), error, in.unique};
     std::memcpy(reply.data(), &out, sizeof out);
-    return ::write(connection_, reply.data(), reply.size()) >= 0 || errno == ENOENT;
+    return ::write(connection(), reply.data(), reply.size()) >= 0 || errno == ENOENT;
 }
