@@ -128,6 +128,8 @@ TEST_F(Import, AFileThatCannotBeReadOrHoldsNoPlaylistIsOneReason)
     write("binary.m3u", "\x01\x02\x03\x04");
     write("sparse.m3u", "a.mp3\n");
     ASSERT_EQ(::truncate(at("sparse.m3u").c_str(), 64LL << 30), 0);
+    write("sparse utf16.m3u", utf16(u"a.mp3\n", true, false));
+    ASSERT_EQ(::truncate(at("sparse utf16.m3u").c_str(), 64LL << 30), 0);
     const struct {
         const char* name;
         std::optional<std::string> unread;
@@ -140,6 +142,7 @@ TEST_F(Import, AFileThatCannotBeReadOrHoldsNoPlaylistIsOneReason)
         {"one line.m3u", "not a playlist: no entry in its first megabyte", {}},
         {"binary.m3u", std::nullopt, {at("\x01\x02\x03\x04")}},
         {"sparse.m3u", std::nullopt, {at("a.mp3")}},
+        {"sparse utf16.m3u", std::nullopt, {at("a.mp3")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
