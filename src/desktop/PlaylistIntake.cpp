@@ -25,14 +25,13 @@ namespace {
 // How long a reading is given to stop when the intake goes: a walk stops between two entries, well within it.
 constexpr std::chrono::milliseconds kStopWait{500};
 
-// Reads a playlist file of ours as the Open command does, whose report names no reason: the reason, with the
-// file's name, goes to standard error too.
-template <class Reading>
-void readPlaylist(const std::string& file, Reading&& reading)
+// A playlist file of ours that could not be read goes to the default error report, as the Open command's
+// does; that report names no reason, so the reason, with the file's name, goes to standard error too.
+void reportUnread(const std::string& file, const std::exception_ptr& failure)
 {
     vcl::guarded([&] {
         try {
-            reading();
+            std::rethrow_exception(failure);
         } catch (const vcl::EFileError& error) {
             player::tellWhyUnread(file, error);
             throw;
@@ -210,7 +209,7 @@ void PlaylistIntake::join(Request& request)
             vcl::guarded([&] { form.replacePlaylist(std::move(*read.replacement), TForm1::From::Outside); });
         vcl::guarded([&] { first = form.appendSongs(std::move(read.songs), TForm1::From::Outside); });
         for (const auto& [file, failure] : read.failures)
-            readPlaylist(file, [&] { std::rethrow_exception(failure); });
+            reportUnread(file, failure);
         if (request.taking.playFirst && first >= 0)
             vcl::guarded([&] { form.playEntry(first); });
     }
