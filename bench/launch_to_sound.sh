@@ -14,13 +14,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/real_player.sh"
 source "$here/sound_server.sh"
-find_media_bench
-ensure_sound_server
+start_sound_bench
 runs=${RUNS:-7}
-
-bench_work=$(mktemp -d)
-media=$bench_work/media
-mkdir -p "$media"
 write_tones "$media" 5
 write_midi "$media/tune.mid" 10
 kinds=(mp3 flac ogg opus m4a wma mid)

@@ -8,13 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/real_player.sh"
 source "$here/sound_server.sh"
-find_media_bench
-ensure_sound_server
+start_sound_bench
 cpu_runs=${CPU_RUNS:-5}  # 0: memory only
-
-bench_work=$(mktemp -d)
-media=$bench_work/media
-mkdir -p "$media"
 write_tones "$media" 60
 write_midi "$media/tune.mid" 120  # a minute of notes
 # A disc image of three 20 s tracks in whole sectors, as libcdio reads a drive.

@@ -6,13 +6,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/real_player.sh"
 source "$here/sound_server.sh"
-find_media_bench
-ensure_sound_server
+start_sound_bench
 runs=${RUNS:-7}
-
-bench_work=$(mktemp -d)
-write_tones "$bench_work" 2
-write_midi "$bench_work/tune.mid" 4
+write_tones "$media" 2
+write_midi "$media/tune.mid" 4
 kinds=(mp3 wav flac ogg opus m4a wma mid)
 
 measure() {  # command... → milliseconds to first sound, or nothing
@@ -22,8 +19,8 @@ measure() {  # command... → milliseconds to first sound, or nothing
 declare -A ours theirs
 for _ in $(seq "$runs"); do
   for kind in "${kinds[@]}"; do
-    file=$bench_work/tone.$kind
-    [ "$kind" = mid ] && file=$bench_work/tune.mid
+    file=$media/tone.$kind
+    [ "$kind" = mid ] && file=$media/tune.mid
     ours[$kind]+="$(measure "$media_bench" play "$file") "
     theirs[$kind]+="$(measure gst-launch-1.0 -q playbin "uri=file://$file") "
   done

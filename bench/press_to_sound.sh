@@ -9,13 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/real_player.sh"
 source "$here/sound_server.sh"
-find_media_bench
-ensure_sound_server
+start_sound_bench
 runs=${RUNS:-7}
-
-bench_work=$(mktemp -d)
-media=$bench_work/media
-mkdir -p "$media"
 write_tones "$media" 5
 builds=(vivarido)
 declare -A folder=([vivarido]=${PLAYER_BUILD:-$player_root/build/src})

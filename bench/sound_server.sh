@@ -32,6 +32,16 @@ ensure_sound_server() {
   sleep 2.5
 }
 
+# The start the sound benchmarks share: the measuring tool, a sound server, and a scratch folder ($bench_work,
+# removed at exit) with a folder for the songs they make ($media).
+start_sound_bench() {
+  find_media_bench
+  ensure_sound_server
+  bench_work=$(mktemp -d)
+  media=$bench_work/media
+  mkdir -p "$media"
+}
+
 find_media_bench() {
   local root; root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   media_bench=${MEDIA_BENCH:-}
