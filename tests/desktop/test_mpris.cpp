@@ -472,9 +472,11 @@ TEST_F(BusTest, APlaylistThatCannotBeReadIsOneLineAndTheListStays)
     const QDBusMessage noPlaylist =
         callPlayer(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(huge)).toString()});
     const QDBusMessage handedOver = clientBus.call(handOver, QDBus::BlockWithGui, 5000);
-    settleBus();
+    // The hand-over is answered at once; its files are read after.
+    const bool joined = testsupport::waitFor([&] { return entries().size() == 2; });
     const std::string said = ::testing::internal::GetCapturedStderr();
 
+    EXPECT_TRUE(joined);
     EXPECT_EQ(unreadable.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(unreadable.errorMessage().toStdString(), memory + ": Input/output error");
     EXPECT_EQ(noPlaylist.errorMessage().toStdString(), huge + ": not a playlist: no entry in its first megabyte");
